@@ -1,0 +1,3 @@
+#include "editor/KelvaneLookAndFeel.h"
+
+KelvaneLookAndFeel::KelvaneLookAndFeel() = default;

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "processor/DustGenerator.h"
+#include "processor/OversampledClipper.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+class MorvelianAudioProcessor : public juce::AudioProcessor
+{
+public:
+    MorvelianAudioProcessor();
+    ~MorvelianAudioProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    juce::AudioProcessorValueTreeState parameterTree;
+
+private:
+    using LinearSmoothedValue = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    // Per-sample control values of a block, one channel of controlBuffer each.
+    enum ControlChannel : int
+    {
+        punchAmount,
+        dustAmount,
+        transientAmount,
+        dustTailLevel,
+        squeezeGain,
+        squeezeMix,
+        squeezeNorm,
+        tiltLowGain,
+        tiltHighGain,
+        numControlChannels
+    };
+
+    std::atomic<float>* punchParam = nullptr;
+    std::atomic<float>* dustParam = nullptr;
+    std::atomic<float>* squeezeParam = nullptr;
+    std::atomic<float>* tiltParam = nullptr;
+
+    // Signal state: initial values here, prepared values from prepareToPlay.
+    LinearSmoothedValue punchSmoothed;
+    LinearSmoothedValue dustSmoothed;
+    LinearSmoothedValue squeezeSmoothed;
+    LinearSmoothedValue tiltSmoothed;
+    LinearSmoothedValue sixteenthSmoothed;
+    double currentSampleRate = 44100.0;
+
+    float fastAttackCoeff = 0.0f;
+    float fastReleaseCoeff = 0.0f;
+    float slowAttackCoeff = 0.0f;
+    float slowReleaseCoeff = 0.0f;
+    float baselineCoeff = 0.0f;
+    float fastEnvelope = 0.0f;
+    float slowEnvelope = 0.0f;
+    float baselineDb = 0.0f;
+
+    DustGenerator dustGenerator;
+
+    float levelAttackCoeff = 0.0f;
+    float levelReleaseCoeff = 0.0f;
+    float boostFallCoeff = 0.0f;
+    float boostRiseCoeff = 0.0f;
+    float levelEnvelope = 0.0f;
+    float boostDb = 0.0f;
+
+    float tiltCoeff = 0.0f;
+    float dcCoeff = 0.0f;
+    float tiltLowState[2]{};
+    float dcState[2]{};
+
+    OversampledClipper oversampledClipper;
+
+    std::array<std::vector<float>, 2> dryDelay;
+    int dryDelayWriteIndex = 0;
+
+    juce::AudioBuffer<float> controlBuffer;
+
+    friend struct ProcessorInspector; // white-box access for the tests
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvelianAudioProcessor)
+};

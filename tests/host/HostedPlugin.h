@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+
+// MORVELIAN.vst3 from the build tree, loaded through JUCE's VST3 hosting as a DAW loads it from disk.
+namespace hosted
+{
+// The bundle's description as a host's scan finds it.
+juce::PluginDescription describeBundle();
+
+// A new instance of the plug-in, created on the message thread; fails the calling test when loading fails.
+std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 44100.0, int blockSize = 512);
+
+// Runs the host's message loop until the condition holds or the time runs out; returns the condition.
+bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// The hosted parameter with the given name, or nullptr.
+juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name);
+} // namespace hosted
