@@ -75,7 +75,9 @@ void DustGenerator::setTailDelay (float samples) noexcept
 {
     const auto bound = (float)std::max (tailDelayLength() - 2, 1);
 
-    if (samples < 0.0f)
+    // Written so that a NaN also lands on 0: a NaN distance would turn the read position into an index
+    // outside the delay line.
+    if (!(samples >= 0.0f))
         tailDelaySamples = 0.0f;
     else
         tailDelaySamples = bound < samples ? bound : samples;
