@@ -69,20 +69,25 @@ float followLevel (float level, float input, float attackCoeff, float releaseCoe
     return (1.0f - k) * input + k * level;
 }
 
-// Length of a sixteenth note in samples at the given tempo, kept between 512 samples and 0.6 s.
+// Length of a sixteenth note in samples at the given tempo: a quarter of a beat.
 float sixteenthNoteSamples (double bpm, double sampleRate) noexcept
 {
-    const float length = (float)(60.0 / bpm * sampleRate) * 0.25f;
+    return (float)(60.0 / bpm * sampleRate) * 0.25f;
+}
+
+// The sixteenth note kept between 512 samples and 0.6 s; the lower limit wins when both apply.
+float limitedSixteenthNoteSamples (double bpm, double sampleRate) noexcept
+{
+    const float length = sixteenthNoteSamples (bpm, sampleRate);
     const float upperLimit = (float)sampleRate * maximumSixteenthSeconds;
 
-    // The lower limit is tested first: it wins when both limits are above the length.
     if (length < minimumSixteenthSamples)
         return minimumSixteenthSamples;
     return upperLimit < length ? upperLimit : length;
 }
 
-// A ramp under way continues undisturbed when the new target equals the present one up to rounding
-// (JUCE 7's SmoothedValue compares exactly; later JUCE versions, and the arithmetic here, do not).
+// A ramp under way continues undisturbed when the new target equals the present one up to rounding. JUCE
+// 7.0.5's SmoothedValue restarts its ramp for any change at all; later versions compare like this.
 bool targetsApproximatelyEqual (float a, float b) noexcept
 {
     if (!(std::isfinite (a) && std::isfinite (b)))
@@ -175,7 +180,7 @@ void MorvelianAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
 
     // The sixteenth note at the default tempo, without the block set-up's limits.
     sixteenthSmoothed.reset (sampleRate, sixteenthRampSeconds);
-    sixteenthSmoothed.setCurrentAndTargetValue ((float)(sampleRate * 0.5) * 0.25f);
+    sixteenthSmoothed.setCurrentAndTargetValue (sixteenthNoteSamples (defaultTempoBpm, sampleRate));
 
     controlBuffer.setSize (numControlChannels, std::max (1, maximumExpectedSamplesPerBlock));
 }
@@ -219,7 +224,7 @@ MorvelianAudioProcessor::BlockExtent MorvelianAudioProcessor::setUpBlock (juce::
 
     controlBuffer.setSize (numControlChannels, numSamples, false, false, true);
 
-    const float sixteenth = sixteenthNoteSamples (hostTempoBpm(), currentSampleRate);
+    const float sixteenth = limitedSixteenthNoteSamples (hostTempoBpm(), currentSampleRate);
     setTarget (sixteenthSmoothed, sixteenth);
     sixteenthSmoothed.skip (numSamples - 1);
     dustGenerator.setTailDelay (sixteenthSmoothed.getNextValue());

@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -154,8 +155,12 @@ inline std::string firstBitDifference (const Signal& actual, const Signal& expec
 
         for (size_t i = 0; i < actual[c].size(); ++i)
             if (std::memcmp (&actual[c][i], &expected[c][i], sizeof (float)) != 0)
-                return "channel " + std::to_string (c) + ", sample " + std::to_string (i) + ": " +
-                       std::to_string (actual[c][i]) + " instead of " + std::to_string (expected[c][i]);
+            {
+                char text[160];
+                std::snprintf (text, sizeof (text), "channel %zu, sample %zu: %.9g instead of %.9g", c, i,
+                               (double)actual[c][i], (double)expected[c][i]);
+                return text;
+            }
     }
     return {};
 }

@@ -80,6 +80,7 @@ public:
 
     void process (Signal& audio, int start, int n, std::optional<double> hostBpm, const Percentages& percent)
     {
+        const juce::ScopedNoDenormals noDenormals;
         const int numChannels = (int)audio.size();
 
         double bpm = hostBpm.value_or (120.0);
@@ -201,8 +202,8 @@ private:
     DustGenerator dust;
 };
 
-// Drums with a silent gap, a quiet passage for Squeeze, an overdriven one for the clippers, and
-// channels that differ.
+// Drums with a silent gap, a quiet passage for Squeeze, an overdriven one for the clippers, a silence long
+// enough for the followers to decay into the denormal range, and channels that differ.
 Signal variedMaterial (double sampleRate, double seconds, int numChannels)
 {
     auto signal = processing::drumLikeSignal (sampleRate, seconds, numChannels, 128.0, 3);
@@ -218,6 +219,8 @@ Signal variedMaterial (double sampleRate, double seconds, int numChannels)
                 sample *= 0.004f;
             else if (i >= at (2.4) && i < at (3.0))
                 sample *= 2.5f;
+            else if (i >= at (3.0) && i < at (6.0))
+                sample = 0.0f;
             if (c == 1)
                 sample *= 0.6f;
         }
@@ -230,13 +233,15 @@ struct GoldenCase
     double sampleRate;
     int numChannels;
     int maximumBlockSize;
+    bool withDust; // without it the long silence decays into the range that denormal flushing touches
 };
 
 TEST (ReferenceChain, ProcessorMatchesTheReferenceBitForBit)
 {
     const GoldenCase cases[] = {
-        {"stereo at 44.1 kHz", 44100.0, 2, 512},
-        {"mono at 48 kHz", 48000.0, 1, 256},
+        {"stereo at 44.1 kHz", 44100.0, 2, 512, true},
+        {"mono at 48 kHz", 48000.0, 1, 256, true},
+        {"stereo at 48 kHz without Dust", 48000.0, 2, 512, false},
     };
     const std::optional<double> tempos[] = {
         std::nullopt, 120.0, 174.0, 90.0, 300.0, 12.0, std::numeric_limits<double>::quiet_NaN(), 133.3,
@@ -246,12 +251,12 @@ TEST (ReferenceChain, ProcessorMatchesTheReferenceBitForBit)
     {
         SCOPED_TRACE (c.name);
         juce::Random random (42);
-        Percentages percent{35.0f, 20.0f, 30.0f, 0.0f};
+        Percentages percent{35.0f, c.withDust ? 20.0f : 0.0f, 30.0f, 0.0f};
         auto processor = processing::makePrepared (c.sampleRate, c.maximumBlockSize, c.numChannels,
                                                    {percent[0], percent[1], percent[2], percent[3]});
         ReferenceChain reference (c.sampleRate, percent);
 
-        const auto input = variedMaterial (c.sampleRate, 4.0, c.numChannels);
+        const auto input = variedMaterial (c.sampleRate, 7.0, c.numChannels);
         auto actual = input;
         auto expected = input;
         const ProcessorInspector inspector{*processor};
@@ -264,7 +269,8 @@ TEST (ReferenceChain, ProcessorMatchesTheReferenceBitForBit)
             if (random.nextInt (4) == 0)
             {
                 static constexpr const char* ids[] = {"PUNCH", "DUST", "SQUEEZE", "TILT"};
-                const int which = random.nextInt (4);
+                const int which =
+                    c.withDust ? random.nextInt (4) : std::vector<int>{0, 2, 3}[(size_t)random.nextInt (3)];
                 const float lowest = which == 3 ? -100.0f : 0.0f;
                 const float value =
                     random.nextInt (5) == 0 ? 0.0f : lowest + random.nextFloat() * (100.0f - lowest);
