@@ -8,10 +8,6 @@
 
 namespace
 {
-using processing::Settings;
-
-constexpr Settings defaults{35.0f, 20.0f, 30.0f, 0.0f};
-
 // Counts what the processor tells its host, as the VST3 client's edit controller would receive it.
 struct ChangeCounter : juce::AudioProcessorListener
 {
