@@ -16,6 +16,10 @@ public:
     // Derives every coefficient and length from the rate and clears all state except the random sequence.
     void prepare (double sampleRate);
 
+    // Silences the followers, the filters, the impulses and the delay line, as a fresh prepare leaves them;
+    // the coefficients, the tail delay and the random sequence stay.
+    void clearSignalState() noexcept;
+
     // Read distance of the tail delay in samples, kept fractional, limited to 0..max(N - 2, 1), N being the
     // delay line's length; negative values and NaN give 0.
     void setTailDelay (float samples) noexcept;

@@ -395,7 +395,7 @@ bool MorvelianAudioProcessor::carriedStateIsFinite() const noexcept
     return std::all_of (std::begin (states), std::end (states), [] (float v) { return std::isfinite (v); });
 }
 
-void MorvelianAudioProcessor::clearCarriedSignalState()
+void MorvelianAudioProcessor::clearCarriedSignalState() noexcept
 {
     fastEnvelope = 0.0f;
     slowEnvelope = 0.0f;
@@ -409,8 +409,7 @@ void MorvelianAudioProcessor::clearCarriedSignalState()
     for (auto& line : dryDelay)
         std::fill (line.begin(), line.end(), 0.0f);
 
-    // Same rate, same line length: the generator reuses its storage; its random sequence runs on.
-    dustGenerator.prepare (currentSampleRate);
+    dustGenerator.clearSignalState();
 }
 
 double MorvelianAudioProcessor::getTailLengthSeconds() const

@@ -120,7 +120,7 @@ private:
     void runAudioPass (juce::AudioBuffer<float>& buffer, BlockExtent block) noexcept;
 
     bool carriedStateIsFinite() const noexcept;
-    void clearCarriedSignalState();
+    void clearCarriedSignalState() noexcept;
 
     friend struct ProcessorInspector; // white-box access for the tests
 

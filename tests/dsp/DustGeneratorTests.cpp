@@ -160,6 +160,37 @@ TEST (DustGenerator, PrepareAgainClearsTheSignalStateButNotTheRandomSequence)
     EXPECT_EQ (inspect.tailDelayBuffer().size(), 96002u);
 }
 
+TEST (DustGenerator, ClearingTheSignalStateRecoversFromAnInfiniteInput)
+{
+    DustGenerator generator;
+    const DustGeneratorInspector inspect{generator};
+    generator.prepare (48000.0);
+    generator.setTailDelay (700.0f);
+    for (int n = 0; n < 3000; ++n)
+        generator.processTail (n == 1000 ? infinity : burst (n));
+    for (int n = 0; n < 100; ++n)
+        generator.nextCrackle (n % 2, 1.0f);
+    ASSERT_TRUE (std::isnan (generator.processTail (0.5f))); // the held peaks stay infinite
+
+    const auto randomState = inspect.random().getSeed();
+    generator.clearSignalState();
+
+    EXPECT_EQ (inspect.random().getSeed(), randomState);
+    EXPECT_EQ (inspect.tailDelaySamples(), 700.0f);
+    EXPECT_EQ (inspect.tailWriteIndex(), 0);
+    for (float value : inspect.tailDelayBuffer())
+        ASSERT_EQ (value, 0.0f);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (inspect.crackleDecay (ch), inspect.shortDecayCoeff());
+
+    // From here the tail follows the input exactly as after a fresh preparation.
+    DustGenerator fresh;
+    fresh.prepare (48000.0);
+    fresh.setTailDelay (700.0f);
+    for (int n = 0; n < 3000; ++n)
+        ASSERT_EQ (generator.processTail (burst (n)), fresh.processTail (burst (n))) << n;
+}
+
 TEST (DustGenerator, CrackleContinuesTheRandomSequenceAcrossPrepare)
 {
     const auto run = [] (DustGenerator& generator)
