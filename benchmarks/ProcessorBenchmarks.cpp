@@ -1,9 +1,12 @@
 #include "processor/PluginProcessor.h"
+#include "support/ProcessorInspector.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <chrono>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace
@@ -50,47 +53,133 @@ void setPercent (MorvelianAudioProcessor& processor, const char* parameterID, fl
         *parameter = percent;
 }
 
-// processBlock on the next block of the loop, with all four controls at 50 %. Each iteration also copies
-// the block's input into place, as a host would hand it over; that copy is a tiny part of the time.
-void processBlock (benchmark::State& state, int blockSize)
+enum class Form
 {
-    MorvelianAudioProcessor processor;
-    for (const auto* id : {"PUNCH", "DUST", "SQUEEZE", "TILT"})
-        setPercent (processor, id, 50.0f);
+    plain,
+    blockwise
+};
+
+// A processor at 48 kHz with all four controls at 50 %, playing at 120 BPM, in the given form.
+struct Setup
+{
+    Setup (int blockSize, Form form)
+    {
+        for (const auto* id : {"PUNCH", "DUST", "SQUEEZE", "TILT"})
+            setPercent (processor, id, 50.0f);
+
+        ProcessorInspector{processor}.useBlockwisePasses (form == Form::blockwise);
+        processor.setPlayHead (&transport);
+        processor.prepareToPlay (sampleRate, blockSize);
+    }
+
+    ~Setup() { processor.setPlayHead (nullptr); }
 
     Transport transport;
-    processor.setPlayHead (&transport);
-    processor.prepareToPlay (sampleRate, blockSize);
+    MorvelianAudioProcessor processor;
+};
 
-    const auto loop = drumLoop();
-    juce::AudioBuffer<float> block (numChannels, blockSize);
-    juce::MidiBuffer midi;
-    int position = 0;
+// Walks through the loop block by block, as a host would hand the blocks over.
+struct LoopReader
+{
+    explicit LoopReader (int size)
+        : blockSize (size)
+    {
+    }
 
-    for (auto _ : state)
+    void copyNextInto (juce::AudioBuffer<float>& block)
     {
         for (int ch = 0; ch < numChannels; ++ch)
             block.copyFrom (ch, 0, loop, ch, position, blockSize);
-
-        processor.processBlock (block, midi);
-        benchmark::DoNotOptimize (block.getReadPointer (0));
-        benchmark::ClobberMemory();
 
         position += blockSize;
         if (position + blockSize > loop.getNumSamples())
             position = 0;
     }
 
-    processor.setPlayHead (nullptr);
+    const juce::AudioBuffer<float> loop = drumLoop();
+    int blockSize;
+    int position = 0;
+};
 
-    // Both as rates over CPU time: seconds per stereo frame (shown as ns), and audio seconds per CPU second.
+// Both as rates over CPU time: seconds per stereo frame (shown as ns), and audio seconds per CPU second.
+void reportPerFrame (benchmark::State& state, int blockSize)
+{
     const auto frames = (double)state.iterations() * blockSize;
     state.SetItemsProcessed ((int64_t)frames);
     state.counters["time_per_stereo_frame"] =
         benchmark::Counter (frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["realtime_factor"] = benchmark::Counter (frames / sampleRate, benchmark::Counter::kIsRate);
 }
+
+// processBlock on the next block of the loop. Each iteration also copies the block's input into place; that
+// copy is a tiny part of the time.
+void processBlock (benchmark::State& state, int blockSize, Form form)
+{
+    Setup setup (blockSize, form);
+    LoopReader reader (blockSize);
+    juce::AudioBuffer<float> block (numChannels, blockSize);
+    juce::MidiBuffer midi;
+
+    for (auto _ : state)
+    {
+        reader.copyNextInto (block);
+        setup.processor.processBlock (block, midi);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+
+    reportPerFrame (state, blockSize);
+}
+
+// The plain and the blockwise form side by side: each iteration gives the same block to a processor of each
+// form, one after the other, and times each call, so that both see the same machine load. Shows both times
+// per stereo frame, both real-time factors and the ratio plain / blockwise.
+void plainVersusBlockwise (benchmark::State& state, int blockSize)
+{
+    using Clock = std::chrono::steady_clock;
+    Setup plain (blockSize, Form::plain);
+    Setup blockwise (blockSize, Form::blockwise);
+    LoopReader reader (blockSize);
+    juce::AudioBuffer<float> plainBlock (numChannels, blockSize);
+    juce::AudioBuffer<float> blockwiseBlock (numChannels, blockSize);
+    juce::MidiBuffer midi;
+    Clock::duration plainTime{}, blockwiseTime{};
+
+    for (auto _ : state)
+    {
+        reader.copyNextInto (plainBlock);
+        blockwiseBlock.makeCopyOf (plainBlock, true);
+
+        const auto start = Clock::now();
+        plain.processor.processBlock (plainBlock, midi);
+        benchmark::ClobberMemory();
+        const auto between = Clock::now();
+        blockwise.processor.processBlock (blockwiseBlock, midi);
+        benchmark::ClobberMemory();
+        const auto end = Clock::now();
+
+        plainTime += between - start;
+        blockwiseTime += end - between;
+    }
+
+    const double frames = (double)state.iterations() * blockSize;
+    const double plainNs = std::chrono::duration<double, std::nano> (plainTime).count() / frames;
+    const double blockwiseNs = std::chrono::duration<double, std::nano> (blockwiseTime).count() / frames;
+    const auto realtimeFactor = [] (double nsPerFrame) { return 1.0e9 / (nsPerFrame * sampleRate); };
+
+    state.counters["plain_ns_per_frame"] = plainNs;
+    state.counters["blockwise_ns_per_frame"] = blockwiseNs;
+    state.counters["plain_realtime_factor"] = realtimeFactor (plainNs);
+    state.counters["blockwise_realtime_factor"] = realtimeFactor (blockwiseNs);
+    state.counters["speedup"] = plainNs / blockwiseNs;
+}
 } // namespace
 
-BENCHMARK_CAPTURE (processBlock, stereo_48k_block_128, 128);
-BENCHMARK_CAPTURE (processBlock, stereo_48k_block_512, 512);
+// The form processBlock uses, and the plain one it replaces.
+BENCHMARK_CAPTURE (processBlock, stereo_48k_block_128, 128, Form::blockwise);
+BENCHMARK_CAPTURE (processBlock, stereo_48k_block_512, 512, Form::blockwise);
+BENCHMARK_CAPTURE (processBlock, plain_stereo_48k_block_128, 128, Form::plain);
+BENCHMARK_CAPTURE (processBlock, plain_stereo_48k_block_512, 512, Form::plain);
+
+BENCHMARK_CAPTURE (plainVersusBlockwise, stereo_48k_block_128, 128);
+BENCHMARK_CAPTURE (plainVersusBlockwise, stereo_48k_block_512, 512);
