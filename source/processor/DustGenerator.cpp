@@ -134,10 +134,10 @@ float DustGenerator::processTail (float input) noexcept
     return smoothTail (delayed, tailLevel, tailAttackCoeff, tailReleaseCoeff);
 }
 
-// processTail for each sample in turn, with the follower's state held in locals (the samples cannot overwrite
-// them, so they stay in registers). Only the remainders differ: the read position lies below twice the line's
-// length (the tail delay is limited to the line), so a subtraction does their work, which saves two integer
-// divisions per sample.
+// processTail for each sample in turn, with the follower's state and coefficients held in locals (the samples
+// cannot overwrite them, so they stay in registers). Only the remainders differ: the read position lies below
+// twice the line's length (the tail delay is limited to the line), so a subtraction does their work, which
+// saves two integer divisions per sample.
 void DustGenerator::processTailBlock (float* inputAndResult, int numSamples) noexcept
 {
     if (tailDelayBuffer.empty())
@@ -149,6 +149,9 @@ void DustGenerator::processTailBlock (float* inputAndResult, int numSamples) noe
     const int length = tailDelayLength();
     float* const line = tailDelayBuffer.data();
     const float delaySamples = tailDelaySamples;
+    const float fastDecay = fastPeakDecay, slowDecay = slowPeakDecay, rampStep = gateRampStep;
+    const float attackCoeff = tailAttackCoeff, releaseCoeff = tailReleaseCoeff;
+    const std::int32_t peakHold = peakHoldSamples, gateHoldLength = gateHoldSamples;
     float fast = fastPeak, slow = slowPeak, gate = gateLevel, tail = tailLevel;
     std::int32_t fastHold = fastPeakHoldCounter, slowHold = slowPeakHoldCounter, gateHold = gateHoldCounter;
     int writeIndex = tailWriteIndex;
@@ -156,9 +159,9 @@ void DustGenerator::processTailBlock (float* inputAndResult, int numSamples) noe
     for (int i = 0; i < numSamples; ++i)
     {
         const float magnitude = std::fabs (inputAndResult[i]);
-        followHeldPeak (magnitude, fast, fastHold, peakHoldSamples, fastPeakDecay);
-        followHeldPeak (magnitude, slow, slowHold, peakHoldSamples, slowPeakDecay);
-        followGate (magnitude, gateHold, gate, gateHoldSamples, gateRampStep);
+        followHeldPeak (magnitude, fast, fastHold, peakHold, fastDecay);
+        followHeldPeak (magnitude, slow, slowHold, peakHold, slowDecay);
+        followGate (magnitude, gateHold, gate, gateHoldLength, rampStep);
 
         line[writeIndex] = std::max (slow - fast, 0.0f) * gate;
 
@@ -173,7 +176,7 @@ void DustGenerator::processTailBlock (float* inputAndResult, int numSamples) noe
         if (++writeIndex == length)
             writeIndex = 0;
 
-        inputAndResult[i] = smoothTail (delayed, tail, tailAttackCoeff, tailReleaseCoeff);
+        inputAndResult[i] = smoothTail (delayed, tail, attackCoeff, releaseCoeff);
     }
 
     fastPeak = fast;

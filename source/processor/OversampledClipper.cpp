@@ -19,15 +19,23 @@ inline int stepRingDown (int position, int length) noexcept
 void storeNewest (float* ring, int length, int& position, const float* values, int numValues) noexcept
 {
     position = (position + length - numValues % length) % length;
-    for (int d = 0; d < std::min (numValues, length); ++d)
-        ring[(position + d) % length] = values[numValues - 1 - d];
+    for (int d = 0, slot = position; d < std::min (numValues, length); ++d)
+    {
+        ring[slot] = values[numValues - 1 - d];
+        if (++slot == length)
+            slot = 0;
+    }
 }
 
 // Copies the values written 1 .. count calls ago out of a ring, oldest first, ending just before `end`.
 void loadNewest (const float* ring, int length, int position, float* end, int count) noexcept
 {
-    for (int d = 0; d < count; ++d)
-        *(end - 1 - d) = ring[(position + d) % length];
+    for (int d = 0, slot = position; d < count; ++d)
+    {
+        *(end - 1 - d) = ring[slot];
+        if (++slot == length)
+            slot = 0;
+    }
 }
 
 // The 48-tap sums of successive calls do not depend on one another, so a vector register can carry several of

@@ -145,12 +145,46 @@ float followBoost (float boost, float target, float fallCoeff, float riseCoeff) 
     return k * boost + (1.0f - k) * target;
 }
 
-// Squeeze: a boosted copy, limited to 0.5012 of full scale and never below unity gain, mixed in parallel and
-// renormalised.
-inline float squeezeSample (float y, float gain, float mix, float norm) noexcept
+// Four samples side by side, for the blockwise pass: every lane goes through exactly what one float goes
+// through (IEEE division and products lane by lane, selections instead of std::max and std::min).
+using FourSamples = float __attribute__ ((vector_size (16)));
+using FourMasks = std::int32_t __attribute__ ((vector_size (16)));
+
+inline float magnitudeOf (float x) noexcept
 {
-    const float boost =
-        std::max (std::min (squeezeCeiling / std::max (std::abs (y), squeezeMagnitudeFloor), gain), 1.0f);
+    return std::abs (x);
+}
+
+inline FourSamples magnitudeOf (FourSamples x) noexcept
+{
+    FourMasks bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    bits &= 0x7fffffff; // what std::abs does: clears the sign bit
+    std::memcpy (&x, &bits, sizeof (x));
+    return x;
+}
+
+// std::max and std::min, written out so that they also take vectors.
+template <typename T>
+inline T largerOf (T a, T b) noexcept
+{
+    return a < b ? b : a;
+}
+
+template <typename T>
+inline T smallerOf (T a, T b) noexcept
+{
+    return b < a ? b : a;
+}
+
+// Squeeze: a boosted copy, limited to 0.5012 of full scale and never below unity gain, mixed in parallel and
+// renormalised. For one sample or, in the blockwise pass, four.
+template <typename T>
+inline T squeezeSample (T y, T gain, T mix, T norm) noexcept
+{
+    const T floor = T{} + squeezeMagnitudeFloor;
+    const T unity = T{} + 1.0f;
+    const T boost = largerOf (smallerOf (squeezeCeiling / largerOf (magnitudeOf (y), floor), gain), unity);
     return ((y * boost) * mix + y) * norm;
 }
 
@@ -192,9 +226,9 @@ void fillFromSmoother (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Lin
 // A NaN or an infinity from upstream would stay in every follower and filter state; it enters as silence.
 void silenceNonFiniteSamples (float* samples, int numSamples) noexcept
 {
+    // Written as a selection on every sample (finite ones keep their value), so that it runs on vectors.
     for (int i = 0; i < numSamples; ++i)
-        if (!std::isfinite (samples[i]))
-            samples[i] = 0.0f;
+        samples[i] = std::isfinite (samples[i]) ? samples[i] : 0.0f;
 }
 } // namespace
 
@@ -656,9 +690,27 @@ void MorvelianAudioProcessor::runAudioChunk (float* const* channels, int numChan
     const float* const mix = controlAt (squeezeMix);
     const float* const norm = controlAt (squeezeNorm);
     for (int c = 0; c < numChannels; ++c)
-        for (int j = 0; j < n; ++j)
-            scratch.processed[c][j] =
-                squeezeSample (scratch.processed[c][j], gain[j], mix[j], norm[j]) - scratch.dry[c][j];
+    {
+        float* const y = scratch.processed[c];
+        const float* const dry = scratch.dry[c];
+        const auto load = [] (const float* source)
+        {
+            FourSamples v;
+            std::memcpy (&v, source, sizeof (v));
+            return v;
+        };
+
+        int j = 0;
+        for (; j + 4 <= n; j += 4)
+        {
+            const FourSamples difference =
+                squeezeSample (load (y + j), load (gain + j), load (mix + j), load (norm + j)) -
+                load (dry + j);
+            std::memcpy (y + j, &difference, sizeof (difference));
+        }
+        for (; j < n; ++j)
+            y[j] = squeezeSample (y[j], gain[j], mix[j], norm[j]) - dry[j];
+    }
 
     // Each channel's Tilt and high-pass states form a chain from sample to sample; the channels' chains are
     // independent, so both advance in one loop.
