@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -131,41 +131,64 @@ void processBlock (benchmark::State& state, int blockSize, Form form)
     reportPerFrame (state, blockSize);
 }
 
-// The plain and the blockwise form side by side: each iteration gives the same block to a processor of each
-// form, one after the other, and times each call, so that both see the same machine load. Shows both times
-// per stereo frame, both real-time factors and the ratio plain / blockwise.
+// CPU time of the calling thread, in nanoseconds: what the other processes on the machine take is not
+// counted.
+double threadCpuNanoseconds()
+{
+    timespec now{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double)now.tv_sec * 1.0e9 + (double)now.tv_nsec;
+}
+
+// The plain and the blockwise form side by side: each iteration takes the next stretch of the loop (about a
+// third of a second of audio, in blocks) through a processor of each form in turn and times each on the
+// thread's CPU clock, so that both see the same material and the same machine. Shows both times per stereo
+// frame, both real-time factors and the ratio plain / blockwise.
 void plainVersusBlockwise (benchmark::State& state, int blockSize)
 {
-    using Clock = std::chrono::steady_clock;
     Setup plain (blockSize, Form::plain);
     Setup blockwise (blockSize, Form::blockwise);
     LoopReader reader (blockSize);
-    juce::AudioBuffer<float> plainBlock (numChannels, blockSize);
-    juce::AudioBuffer<float> blockwiseBlock (numChannels, blockSize);
+    const int blocksPerStretch = 16384 / blockSize;
+    juce::AudioBuffer<float> stretch (numChannels, blocksPerStretch * blockSize);
     juce::MidiBuffer midi;
-    Clock::duration plainTime{}, blockwiseTime{};
+    double plainNs = 0.0, blockwiseNs = 0.0;
+
+    // Runs the stretch through one processor, block by block, in place.
+    const auto process = [&] (MorvelianAudioProcessor& processor, juce::AudioBuffer<float>& audio)
+    {
+        const double start = threadCpuNanoseconds();
+        for (int b = 0; b < blocksPerStretch; ++b)
+        {
+            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), numChannels, b * blockSize,
+                                            blockSize);
+            processor.processBlock (block, midi);
+        }
+        benchmark::ClobberMemory();
+        return threadCpuNanoseconds() - start;
+    };
+
+    juce::AudioBuffer<float> input (numChannels, blockSize);
+    juce::AudioBuffer<float> copy (numChannels, stretch.getNumSamples());
 
     for (auto _ : state)
     {
-        reader.copyNextInto (plainBlock);
-        blockwiseBlock.makeCopyOf (plainBlock, true);
+        for (int b = 0; b < blocksPerStretch; ++b)
+        {
+            reader.copyNextInto (input);
+            for (int ch = 0; ch < numChannels; ++ch)
+                stretch.copyFrom (ch, b * blockSize, input, ch, 0, blockSize);
+        }
+        copy.makeCopyOf (stretch, true);
 
-        const auto start = Clock::now();
-        plain.processor.processBlock (plainBlock, midi);
-        benchmark::ClobberMemory();
-        const auto between = Clock::now();
-        blockwise.processor.processBlock (blockwiseBlock, midi);
-        benchmark::ClobberMemory();
-        const auto end = Clock::now();
-
-        plainTime += between - start;
-        blockwiseTime += end - between;
+        plainNs += process (plain.processor, stretch);
+        blockwiseNs += process (blockwise.processor, copy);
     }
 
-    const double frames = (double)state.iterations() * blockSize;
-    const double plainNs = std::chrono::duration<double, std::nano> (plainTime).count() / frames;
-    const double blockwiseNs = std::chrono::duration<double, std::nano> (blockwiseTime).count() / frames;
+    const double frames = (double)state.iterations() * blocksPerStretch * blockSize;
     const auto realtimeFactor = [] (double nsPerFrame) { return 1.0e9 / (nsPerFrame * sampleRate); };
+    plainNs /= frames;
+    blockwiseNs /= frames;
 
     state.counters["plain_ns_per_frame"] = plainNs;
     state.counters["blockwise_ns_per_frame"] = blockwiseNs;

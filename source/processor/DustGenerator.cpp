@@ -151,6 +151,7 @@ void DustGenerator::processTailBlock (float* inputAndResult, int numSamples) noe
     const float delaySamples = tailDelaySamples;
     const float fastDecay = fastPeakDecay, slowDecay = slowPeakDecay, rampStep = gateRampStep;
     const float attackCoeff = tailAttackCoeff, releaseCoeff = tailReleaseCoeff;
+    const float attackShare = 1.0f - attackCoeff, releaseShare = 1.0f - releaseCoeff;
     const std::int32_t peakHold = peakHoldSamples, gateHoldLength = gateHoldSamples;
     float fast = fastPeak, slow = slowPeak, gate = gateLevel, tail = tailLevel;
     std::int32_t fastHold = fastPeakHoldCounter, slowHold = slowPeakHoldCounter, gateHold = gateHoldCounter;
@@ -176,7 +177,10 @@ void DustGenerator::processTailBlock (float* inputAndResult, int numSamples) noe
         if (++writeIndex == length)
             writeIndex = 0;
 
-        inputAndResult[i] = smoothTail (delayed, tail, attackCoeff, releaseCoeff);
+        // smoothTail, with both of its possible results computed before the comparison picks one.
+        const float rising = attackShare * delayed + attackCoeff * tail;
+        const float falling = releaseShare * delayed + releaseCoeff * tail;
+        inputAndResult[i] = tail = delayed > tail ? rising : falling;
     }
 
     fastPeak = fast;

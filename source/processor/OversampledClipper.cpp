@@ -69,7 +69,7 @@ template <typename Lanes, bool fromStart>
 
         for (int k = 0; k < numTaps; ++k)
         {
-            const Lanes coefficient = Lanes{} + halfbandCoefficients[(size_t)k]; // in every lane
+            const Lanes coefficient = Lanes{} + halfbandCoefficients[(size_t)k]; // in every lane, exactly
 
             for (int g = 0; g < sumsInFlight; ++g)
             {
@@ -90,6 +90,8 @@ void halfbandSumsFourLanes (const float* x, const float* start, float* sums, int
     halfbandSums<FourLanes, fromStart> (x, start, sums, numSums);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// Compiled for AVX on its own; called only where the processor reports AVX. No FMA: that is another target.
 template <bool fromStart>
 __attribute__ ((target ("avx"))) void halfbandSumsEightLanes (const float* x, const float* start, float* sums,
                                                               int numSums) noexcept
@@ -102,6 +104,18 @@ bool processorHasAvx() noexcept
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx") != 0;
 }
+#else
+template <bool fromStart>
+void halfbandSumsEightLanes (const float* x, const float* start, float* sums, int numSums) noexcept
+{
+    halfbandSums<EightLanes, fromStart> (x, start, sums, numSums);
+}
+
+bool processorHasAvx() noexcept
+{
+    return false;
+}
+#endif
 
 template <bool fromStart>
 void halfbandSums (bool eightLanes, const float* x, const float* start, float* sums, int numSums) noexcept
@@ -205,11 +219,8 @@ void OversampledClipper::processChunk (int ch, const float* input, const float* 
     // Steps 4 to 6: both phases clipped with each call's own threshold.
     loadNewest (evenDelay[ch], evenDelayLength, evenIndex[ch], clippedEven + pastEven, pastEven);
     loadNewest (oddHistory[ch], oddRingLength, oddIndex[ch], clippedOdd + pastOdd, pastOdd);
-    for (int j = 0; j < n; ++j)
-    {
-        clippedEven[pastEven + j] = softClip (inputs[pastInputs + j - numTaps / 2], threshold[j], knee);
-        clippedOdd[pastOdd + j] = softClip (odd[j], threshold[j], knee);
-    }
+    softClipBlock (inputs + pastInputs - numTaps / 2, threshold, knee, clippedEven + pastEven, n);
+    softClipBlock (odd, threshold, knee, clippedOdd + pastOdd, n);
     std::fill (clippedEven + pastEven + n, clippedEven + pastEven + padded, 0.0f);
     std::fill (clippedOdd + pastOdd + n, clippedOdd + pastOdd + padded, 0.0f);
 

@@ -71,6 +71,29 @@ float followLevel (float level, float input, float attackCoeff, float releaseCoe
     return (1.0f - k) * input + k * level;
 }
 
+// followLevel for the blockwise pass: both possible results are computed before the comparison picks one. The
+// products and sums are the same, but the comparison no longer holds them up, which shortens the chain from
+// one sample to the next.
+struct LevelFollower
+{
+    LevelFollower (float attack, float release) noexcept
+        : attackCoeff (attack)
+        , releaseCoeff (release)
+        , attackShare (1.0f - attack)
+        , releaseShare (1.0f - release)
+    {
+    }
+
+    float next (float level, float input) const noexcept
+    {
+        const float rising = attackShare * input + attackCoeff * level;
+        const float falling = releaseShare * input + releaseCoeff * level;
+        return input > level ? rising : falling;
+    }
+
+    float attackCoeff, releaseCoeff, attackShare, releaseShare;
+};
+
 // Length of a sixteenth note in samples at the given tempo: a quarter of a beat.
 float sixteenthNoteSamples (double bpm, double sampleRate) noexcept
 {
@@ -561,14 +584,16 @@ void MorvelianAudioProcessor::runDetectorChunk (int start, int numSamples) noexc
     float* const gain = controlBuffer.getWritePointer (squeezeGain, start);
     auto& scratch = detectorScratch;
 
+    const LevelFollower fastFollower (fastAttackCoeff, fastReleaseCoeff);
+    const LevelFollower slowFollower (slowAttackCoeff, slowReleaseCoeff);
+    const LevelFollower levelFollower (levelAttackCoeff, levelReleaseCoeff);
     float fast = fastEnvelope, slow = slowEnvelope, level = levelEnvelope;
     for (int j = 0; j < n; ++j)
     {
         const float magnitude = std::abs (mono[j]);
-        fast = scratch.fastEnvelope[j] = followLevel (fast, magnitude, fastAttackCoeff, fastReleaseCoeff);
-        slow = scratch.slowEnvelope[j] = followLevel (slow, magnitude, slowAttackCoeff, slowReleaseCoeff);
-        level = scratch.levelEnvelope[j] =
-            followLevel (level, magnitude, levelAttackCoeff, levelReleaseCoeff);
+        fast = scratch.fastEnvelope[j] = fastFollower.next (fast, magnitude);
+        slow = scratch.slowEnvelope[j] = slowFollower.next (slow, magnitude);
+        level = scratch.levelEnvelope[j] = levelFollower.next (level, magnitude);
     }
     fastEnvelope = fast;
     slowEnvelope = slow;
@@ -585,6 +610,7 @@ void MorvelianAudioProcessor::runDetectorChunk (int start, int numSamples) noexc
         if (squeeze[j] > squeezeActiveFloor)
             scratch.levelDb[j] = toDecibels (scratch.levelEnvelope[j]);
 
+    const float fallShare = 1.0f - boostFallCoeff, riseShare = 1.0f - boostRiseCoeff;
     float baseline = baselineDb, boost = boostDb;
     for (int j = 0; j < n; ++j)
     {
@@ -597,7 +623,10 @@ void MorvelianAudioProcessor::runDetectorChunk (int start, int numSamples) noexc
         if (squeeze[j] > squeezeActiveFloor)
             boostTarget = boostTargetDb (scratch.levelDb[j], squeeze[j], amount);
 
-        boost = followBoost (boost, boostTarget, boostFallCoeff, boostRiseCoeff);
+        // followBoost, with both of its possible results computed before the comparison picks one.
+        const float falling = boostFallCoeff * boost + fallShare * boostTarget;
+        const float rising = boostRiseCoeff * boost + riseShare * boostTarget;
+        boost = boost > boostTarget ? falling : rising;
         scratch.boostDb[j] = boost;
     }
     baselineDb = baseline;
