@@ -40,7 +40,7 @@ private:
     static constexpr int inputRingLength = numTaps;
     static constexpr int oddRingLength = numTaps + 1;       // a value is first read one call after its write
     static constexpr int evenDelayLength = numTaps / 2 + 1; // read after the write of the same call
-    static constexpr int maxChunkLength = 128;              // calls that processBlock handles in one go
+    static constexpr int maxChunkLength = 256;              // calls that processBlock handles in one go
 
     void processChunk (int ch, const float* input, const float* threshold, float knee, float* output,
                        int numSamples) noexcept;
