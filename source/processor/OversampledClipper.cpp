@@ -132,7 +132,11 @@ int roundUpToWholePasses (int numSums) noexcept
 }
 } // namespace
 
-const bool OversampledClipper::processorHasEightLanes = processorHasAvx();
+bool OversampledClipper::processorHasEightLanes() noexcept
+{
+    static const bool hasAvx = processorHasAvx();
+    return hasAvx;
+}
 
 void OversampledClipper::reset() noexcept
 {

@@ -54,8 +54,8 @@ private:
 
     // Whether the block form's sums take eight lanes at a time (AVX) or four (SSE2): eight where the
     // processor has them. The results are the same either way; tests try both.
-    static const bool processorHasEightLanes;
-    bool useEightLanes = processorHasEightLanes;
+    static bool processorHasEightLanes() noexcept;
+    bool useEightLanes = processorHasEightLanes();
 
     friend struct OversampledClipperInspector; // white-box access for the tests
 };

@@ -742,16 +742,25 @@ void MorvelianAudioProcessor::runAudioChunk (float* const* channels, int numChan
     }
 
     // Each channel's Tilt and high-pass states form a chain from sample to sample; the channels' chains are
-    // independent, so both advance in one loop.
+    // independent, so both advance in one loop, their states held in locals that the writes cannot touch.
     const float* const lowGain = controlAt (tiltLowGain);
     const float* const highGain = controlAt (tiltHighGain);
     const auto restore = [&] (auto channelCount)
     {
+        const float tiltK = tiltCoeff, dcK = dcCoeff;
+        float low[2] = {tiltLowState[0], tiltLowState[1]};
+        float dc[2] = {dcState[0], dcState[1]};
+
         for (int j = 0; j < n; ++j)
             for (int c = 0; c < channelCount(); ++c)
-                channels[c][start + j] =
-                    tiltAndRestore (scratch.processed[c][j], scratch.dry[c][j], tiltLowState[c], dcState[c],
-                                    tiltCoeff, dcCoeff, lowGain[j], highGain[j]);
+                channels[c][start + j] = tiltAndRestore (scratch.processed[c][j], scratch.dry[c][j], low[c],
+                                                         dc[c], tiltK, dcK, lowGain[j], highGain[j]);
+
+        for (int c = 0; c < channelCount(); ++c)
+        {
+            tiltLowState[c] = low[c];
+            dcState[c] = dc[c];
+        }
     };
     if (numChannels == 2)
         restore (std::integral_constant<int, 2>{});

@@ -125,7 +125,7 @@ private:
         float levelDb[controlChunkLength];
         float boostDb[controlChunkLength];
     };
-    DetectorChunkScratch detectorScratch;
+    DetectorChunkScratch detectorScratch{};
 
     // The audio pass works through a block in chunks of at most this many samples, with this scratch space:
     // fixed in size, so that no block length makes the audio thread allocate for it.
@@ -137,7 +137,7 @@ private:
         float processed[2][audioChunkLength];
         float crackle[2][audioChunkLength];
     };
-    AudioChunkScratch audioScratch;
+    AudioChunkScratch audioScratch{};
 
     // The control and audio passes come in two forms with the same results to the bit: the plain one, sample
     // by sample as the algorithm reads, and the blockwise one, which processBlock uses. Tests switch.
@@ -154,9 +154,6 @@ private:
     void runAudioPassBlockwise (juce::AudioBuffer<float>& buffer, BlockExtent block) noexcept;
     void runAudioChunk (float* const* channels, int numChannels, int start, int numSamples,
                         bool dustActive) noexcept;
-
-    float nextTransientAmount (float magnitude) noexcept;
-    void nextBoostDb (float magnitude, float squeeze, float transient) noexcept;
 
     bool carriedStateIsFinite() const noexcept;
     void clearCarriedSignalState() noexcept;

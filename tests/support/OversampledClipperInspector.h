@@ -9,7 +9,7 @@ struct OversampledClipperInspector
 {
     OversampledClipper& clipper;
 
-    static bool processorHasEightLanes() { return OversampledClipper::processorHasEightLanes; }
+    static bool processorHasEightLanes() { return OversampledClipper::processorHasEightLanes(); }
     void useEightLanes (bool eightLanes) const { clipper.useEightLanes = eightLanes; }
 
     // Whether every ring and position holds the same bits as in the other clipper.
