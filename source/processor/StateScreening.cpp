@@ -13,6 +13,7 @@ namespace
 constexpr juce::uint32 stateBlockMagic = 0x21324356;
 constexpr int stateBlockHeaderSize = 8;
 
+// The properties by which the framework's parameter tree ties a child to a parameter.
 const juce::Identifier idProperty{"id"};
 const juce::Identifier valueProperty{"value"};
 
@@ -45,6 +46,43 @@ int countMarkup (Text text)
     return (int)std::count (text.start, text.start + text.numBytes, '<');
 }
 
+bool declaresADocumentType (Text text)
+{
+    const std::string_view view{text.start, (size_t)text.numBytes};
+    return view.find ("<!DOCTYPE") != std::string_view::npos;
+}
+
+bool givesAParameterNaN (const juce::ValueTree& state, const juce::AudioProcessorValueTreeState& parameters)
+{
+    for (const auto& child : state)
+        if (parameters.getParameter (child[idProperty].toString()) != nullptr &&
+            std::isnan ((float)child[valueProperty]))
+            return true;
+
+    return false;
+}
+
+int countParametersNotNamed (const juce::ValueTree& state,
+                             const juce::AudioProcessorValueTreeState& parameters)
+{
+    int count = 0;
+
+    for (auto* parameter : parameters.processor.getParameters())
+    {
+        if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter))
+        {
+            auto named = false;
+
+            for (const auto& child : state)
+                named = named || child[idProperty].toString() == ranged->paramID;
+
+            count += named ? 0 : 1;
+        }
+    }
+
+    return count;
+}
+
 bool namesAPropertyTwice (const juce::ValueTree& node)
 {
     std::set<juce::String> names;
@@ -54,12 +92,6 @@ bool namesAPropertyTwice (const juce::ValueTree& node)
             return true;
 
     return false;
-}
-
-bool declaresADocumentType (Text text)
-{
-    const std::string_view view{text.start, (size_t)text.numBytes};
-    return view.find ("<!DOCTYPE") != std::string_view::npos;
 }
 } // namespace
 
@@ -75,10 +107,10 @@ bool isSafeToParse (const void* data, int sizeInBytes)
 
 bool isSoundState (const juce::ValueTree& state, const juce::AudioProcessorValueTreeState& parameters)
 {
-    for (const auto& child : state)
-        if (parameters.getParameter (child[idProperty].toString()) != nullptr &&
-            std::isnan ((float)child[valueProperty]))
-            return false;
+    if (givesAParameterNaN (state, parameters))
+        return false;
+
+    auto nodeCount = countParametersNotNamed (state, parameters);
 
     // Walked without recursion: a deep tree must not cost stack here either.
     std::vector<juce::ValueTree> pending{state};
@@ -88,7 +120,7 @@ bool isSoundState (const juce::ValueTree& state, const juce::AudioProcessorValue
         const auto node = pending.back();
         pending.pop_back();
 
-        if (namesAPropertyTwice (node))
+        if (++nodeCount > maximumNodeCount || namesAPropertyTwice (node))
             return false;
 
         for (const auto& child : node)

@@ -94,14 +94,24 @@ std::vector<LoadCase> loadCases()
         return nest;
     }();
 
-    // Our text holds seven '<'; empty unknown children bring it up to the limit.
-    const auto childrenUpToTheLimit = [] (int extra)
+    // Our text holds seven '<' and five nodes; comments add '<' alone, unknown children both.
+    const auto comments = [] (int count)
     {
-        std::string children = storedChildren;
-        for (int i = 7; i < StateScreening::maximumMarkupCount + extra; ++i)
-            children += "<X/>";
-        return children;
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += "<!---->";
+        return text;
     };
+    const auto unknownChildren = [] (int count)
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += "<X/>";
+        return text;
+    };
+    const auto markupLimit = StateScreening::maximumMarkupCount;
+    const auto nodeLimit = StateScreening::maximumNodeCount;
+    const auto withoutPunch = param ("DUST", "60.0") + param ("SQUEEZE", "70.0") + param ("TILT", "-20.0");
 
     return {
         {"an empty block", {}, std::nullopt},
@@ -165,8 +175,15 @@ std::vector<LoadCase> loadCases()
          stateBlock (paramsText (storedChildren + param ("NOTE", "Gr\xc3\xbc\xc3\x9f"))), stored},
         {"a nest of unknown children within the limit",
          stateBlock (paramsText (storedChildren + nestWithinTheLimit)), stored},
-        {"as many '<' as the limit allows", stateBlock (paramsText (childrenUpToTheLimit (0))), stored},
-        {"one '<' more", stateBlock (paramsText (childrenUpToTheLimit (1))), std::nullopt},
+        {"as many '<' as the limit allows",
+         stateBlock (paramsText (storedChildren + comments (markupLimit - 7))), stored},
+        {"one '<' more", stateBlock (paramsText (storedChildren + comments (markupLimit - 6))), std::nullopt},
+        {"as many nodes as the limit allows",
+         stateBlock (paramsText (storedChildren + unknownChildren (nodeLimit - 5))), stored},
+        {"one node more", stateBlock (paramsText (storedChildren + unknownChildren (nodeLimit - 4))),
+         std::nullopt},
+        {"one node more once the missing Punch is added",
+         stateBlock (paramsText (withoutPunch + unknownChildren (nodeLimit - 4))), std::nullopt},
         {"invalid UTF-8 at the end of the text", stateBlock ("<PARAMS>" + storedChildren + "<a b=\"\xf5"),
          std::nullopt},
         {"invalid UTF-8 inside a value", stateBlock (paramsText (storedChildren + param ("NOTE", "\xc3"))),
@@ -190,10 +207,19 @@ TEST (State, LoadsWhatTheBlockSaysOrIgnoresItWhole)
 
         processor.setStateInformation (c.block.getData(), c.sizeInBytes.value_or ((int)c.block.getSize()));
 
-        if (c.outcome.has_value())
-            expectValues (valuesOf (processor), *c.outcome);
-        else
+        if (!c.outcome.has_value())
+        {
             EXPECT_EQ (valuesOf (processor), before);
+            continue;
+        }
+
+        expectValues (valuesOf (processor), *c.outcome);
+
+        // What loads saves as a block that loads the same.
+        MorvelianAudioProcessor next;
+        load (next, saveOf (processor));
+        EXPECT_EQ (valuesOf (next), valuesOf (processor));
+        EXPECT_EQ (saveOf (next), saveOf (processor));
     }
 }
 
@@ -310,6 +336,7 @@ TEST (State, FuzzedBlocksChangeNothingOrLoadWhole)
     juce::Random random (0x4d4f5256); // fixed: every run tries the same blocks
 
     const Values otherPrior{88.8f, 1.1f, 2.2f, 77.7f};
+    const Values checkPrior{3.3f, 96.7f, 41.9f, -88.8f};
     std::vector<juce::MemoryBlock> validBlocks{
         stateBlock (storedText),
         stateBlock (paramsText (storedChildren, "params")),
@@ -366,6 +393,7 @@ TEST (State, FuzzedBlocksChangeNothingOrLoadWhole)
         for (size_t p = 0; p < firstValues.size(); ++p)
             EXPECT_TRUE (isALegalValue (first, p, firstValues[p])) << firstValues[p];
 
+        setValues (check, checkPrior);
         load (check, saveOf (first));
         EXPECT_EQ (valuesOf (check), firstValues);
     }
