@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -144,5 +146,55 @@ TEST (HostedState, BrokenPluginBlocksChangeNothingOrLoadWhole)
 
     EXPECT_GT (numIgnored, numProjects / 20);
     EXPECT_GT (numLoaded, numProjects / 20);
+}
+// As a host does it: projects load and save on the message thread while the audio thread runs blocks.
+TEST (HostedState, ProjectsLoadAndSaveBesideTheAudioThread)
+{
+    constexpr int numRounds = 50;
+    constexpr int blockSize = 256;
+
+    auto instance = hosted::load (44100.0, blockSize);
+    ASSERT_NE (instance, nullptr);
+    setValues (*instance, savedValues);
+    const auto firstProject = hosted::saveState (*instance);
+    setValues (*instance, otherValues);
+    const auto secondProject = hosted::saveState (*instance);
+
+    instance->prepareToPlay (44100.0, blockSize);
+    std::atomic<bool> stop{false};
+    std::atomic<int> numBlocksProcessed{0};
+
+    std::thread audioThread (
+        [&]
+        {
+            juce::AudioBuffer<float> audio (2, blockSize);
+            juce::MidiBuffer midi;
+
+            while (!stop.load())
+            {
+                audio.clear();
+                instance->processBlock (audio, midi);
+                ++numBlocksProcessed;
+            }
+        });
+
+    while (numBlocksProcessed.load() == 0)
+        std::this_thread::yield();
+
+    for (int round = 0; round < numRounds; ++round)
+    {
+        hosted::loadState (*instance, firstProject);
+        EXPECT_EQ (valuesOf (*instance), savedValues);
+        EXPECT_EQ (hosted::componentStateOf (hosted::saveState (*instance)).pluginBlock,
+                   hosted::componentStateOf (firstProject).pluginBlock);
+
+        hosted::loadState (*instance, secondProject);
+        EXPECT_EQ (valuesOf (*instance), otherValues);
+    }
+
+    stop = true;
+    audioThread.join();
+    instance->releaseResources();
+    EXPECT_GT (numBlocksProcessed.load(), 1);
 }
 } // namespace
