@@ -23,7 +23,8 @@ struct Text
     int numBytes = 0;
 };
 
-// The bytes the framework parses: min (N, size - 8) after the header, up to the first zero byte.
+// The bytes the framework parses: min (N, size - 8) after the header, up to the first zero byte; none when
+// the framework finds no text.
 Text textOf (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= stateBlockHeaderSize ||
@@ -101,7 +102,7 @@ bool isSafeToParse (const void* data, int sizeInBytes)
 {
     const auto text = textOf (data, sizeInBytes);
 
-    return juce::CharPointer_UTF8::isValidString (text.start, text.numBytes) &&
+    return text.numBytes > 0 && juce::CharPointer_UTF8::isValidString (text.start, text.numBytes) &&
            !declaresADocumentType (text) && countMarkup (text) <= maximumMarkupCount;
 }
 

@@ -17,9 +17,8 @@ inline constexpr int maximumMarkupCount = 1000;
 // whatever loads saves as a block that loads again.
 inline constexpr int maximumNodeCount = (maximumMarkupCount - 1) / 2;
 
-// True when the text the framework would read out of the block is safe for its parser: valid UTF-8, no
-// document type, at most maximumMarkupCount '<'. Also true when the block holds no text at all, which the
-// framework refuses by itself.
+// True when the block holds text for the framework's parser and that text is safe for it: valid UTF-8, no
+// document type, at most maximumMarkupCount '<'.
 bool isSafeToParse (const void* data, int sizeInBytes);
 
 // True when the tree built from a block can replace the state as it is: no child naming a parameter gives

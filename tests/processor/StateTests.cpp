@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -136,6 +138,7 @@ std::vector<LoadCase> loadCases()
          block ("VC2!", storedLength, storedText + "<PARAM id=\"DUST\" value=\"1\"/></PARAMS>"), stored},
         {"a zero byte inside the counted text", block ("VC2!", storedLength + 6, storedText + '\0' + "<junk"),
          stored},
+        {"a zero byte first in the text", block ("VC2!", storedLength, '\0' + storedText), std::nullopt},
         {"text that is not XML", stateBlock ("PUNCH=50 DUST=60"), std::nullopt},
         {"an unclosed attribute", stateBlock (paramsText ("<PARAM id=\"PUNCH\" value=\"50/>")), std::nullopt},
         {"another root tag", stateBlock (paramsText (storedChildren, "STATE")), std::nullopt},
