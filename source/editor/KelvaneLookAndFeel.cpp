@@ -1,27 +1,11 @@
 #include "editor/KelvaneLookAndFeel.h"
 
+#include "editor/Palette.h"
+
 #include <cmath>
 
 namespace
 {
-namespace Colour
-{
-const juce::Colour windowBackground{0xff1a222e};
-const juce::Colour labelText{0xffd8dde2};
-const juce::Colour valueBoxText{0xffccd4db};
-const juce::Colour valueBoxBackground{0xff2b3643};
-const juce::Colour valueBoxOutline{0x00000000};
-const juce::Colour toggleText{0xffd8dde2};
-
-const juce::Colour knobTrack{0xff38424f};
-const juce::Colour marking{0xffe9e5d9}; // value arc, pointer, tick-box cross
-const juce::Colour knobBodyTop{0xff3a4655};
-const juce::Colour knobBodyBottom{0xff29323f};
-const juce::Colour knobOutline{0xff141b24};
-const juce::Colour tickBoxTicked{0xff5f8b86};
-const juce::Colour tickBoxUnticked{0xff3c4a58};
-} // namespace Colour
-
 constexpr float knobAreaInset = 6.0f;
 constexpr float knobBodyInset = 4.0f;
 constexpr float arcGapOutsideBody = 6.0f;
@@ -42,7 +26,8 @@ constexpr float valueBoxFontHeight = 17.0f;
 constexpr float labelFontHeight = 14.0f;
 constexpr float comboBoxFontHeight = 14.0f;
 
-// The system's default monospaced typeface, by the framework's placeholder name.
+// The system's default monospaced typeface, by the framework's placeholder name. (JUCE 7 has no FontOptions;
+// this constructor makes the same font.)
 juce::Font monospacedFont (float height, int styleFlags)
 {
     return juce::Font (juce::Font::getDefaultMonospacedFontName(), height, styleFlags);
@@ -61,18 +46,18 @@ const juce::PathStrokeType arcStroke{arcThickness, juce::PathStrokeType::curved,
 
 KelvaneLookAndFeel::KelvaneLookAndFeel()
 {
-    setColour (juce::ResizableWindow::backgroundColourId, Colour::windowBackground);
-    setColour (juce::Label::textColourId, Colour::labelText);
-    setColour (juce::Slider::textBoxTextColourId, Colour::valueBoxText);
-    setColour (juce::Slider::textBoxBackgroundColourId, Colour::valueBoxBackground);
-    setColour (juce::Slider::textBoxOutlineColourId, Colour::valueBoxOutline);
-    setColour (juce::ToggleButton::textColourId, Colour::toggleText);
+    setColour (juce::ResizableWindow::backgroundColourId, Palette::windowBackground);
+    setColour (juce::Label::textColourId, Palette::lightText);
+    setColour (juce::Slider::textBoxTextColourId, Palette::valueBoxText);
+    setColour (juce::Slider::textBoxBackgroundColourId, Palette::valueBoxBackground);
+    setColour (juce::Slider::textBoxOutlineColourId, Palette::valueBoxOutline);
+    setColour (juce::ToggleButton::textColourId, Palette::lightText);
 }
 
 void KelvaneLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component&, float x, float y, float w, float h,
                                       bool ticked, bool, bool, bool)
 {
-    g.setColour (ticked ? Colour::tickBoxTicked : Colour::tickBoxUnticked);
+    g.setColour (ticked ? Palette::tickBoxTicked : Palette::tickBoxUnticked);
     g.drawRoundedRectangle (x + 1.0f, y + 1.0f, juce::jmax (0.0f, w - 2.0f), juce::jmax (0.0f, h - 2.0f),
                             tickBoxCornerSize, tickBoxOutlineThickness);
 
@@ -86,7 +71,7 @@ void KelvaneLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component&, float
     const auto right = left + juce::jmax (0.0f, w - 2.0f * inset);
     const auto bottom = top + juce::jmax (0.0f, h - 2.0f * inset);
 
-    g.setColour (Colour::marking);
+    g.setColour (Palette::marking);
     g.drawLine (left, top, right, bottom, tickCrossThickness);
     g.drawLine (left, bottom, right, top, tickCrossThickness);
 }
@@ -109,12 +94,12 @@ void KelvaneLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
     const auto originPos = slider.getMinimum() < 0.0 ? 0.5f : 0.0f;
     const auto originAngle = rotaryStartAngle + originPos * travel;
 
-    g.setColour (Colour::knobTrack);
+    g.setColour (Palette::knobTrack);
     g.strokePath (arcPath (cx, cy, arcRadius, rotaryStartAngle, rotaryEndAngle), arcStroke);
 
     if (std::abs (sliderPosProportional - originPos) > valueArcThreshold)
     {
-        g.setColour (Colour::marking);
+        g.setColour (Palette::marking);
         g.strokePath (arcPath (cx, cy, arcRadius, juce::jmin (pointerAngle, originAngle),
                                juce::jmax (pointerAngle, originAngle)),
                       arcStroke);
@@ -124,11 +109,11 @@ void KelvaneLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
     const auto bodyLeft = cx - bodyRadius;
     const auto bodyTop = cy - bodyRadius;
 
-    g.setGradientFill (juce::ColourGradient (Colour::knobBodyTop, cx, cy - bodyRadius, Colour::knobBodyBottom,
-                                             cx, cy + bodyRadius, false));
+    g.setGradientFill (juce::ColourGradient (Palette::knobBodyTop, cx, cy - bodyRadius,
+                                             Palette::knobBodyBottom, cx, cy + bodyRadius, false));
     g.fillEllipse (bodyLeft, bodyTop, bodyDiameter, bodyDiameter);
 
-    g.setColour (Colour::knobOutline);
+    g.setColour (Palette::knobOutline);
     g.drawEllipse (bodyLeft, bodyTop, bodyDiameter, bodyDiameter, bodyOutlineThickness);
 
     const auto sine = std::sin (pointerAngle);
@@ -136,7 +121,7 @@ void KelvaneLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
     const auto innerDistance = pointerInnerShare * bodyRadius;
     const auto outerDistance = pointerOuterShare * bodyRadius;
 
-    g.setColour (Colour::marking);
+    g.setColour (Palette::marking);
     g.drawLine (cx + innerDistance * sine, cy - innerDistance * cosine, cx + outerDistance * sine,
                 cy - outerDistance * cosine, pointerThickness);
 }

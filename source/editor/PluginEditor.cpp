@@ -1,5 +1,7 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/Palette.h"
+
 #include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
 
@@ -7,17 +9,6 @@ namespace
 {
 constexpr int editorWidth = 480;
 constexpr int editorHeight = 404;
-
-namespace Colour
-{
-const juce::Colour windowBackground{0xff1a222e};
-const juce::Colour headerStrip{0xff5f8b86};
-const juce::Colour headerText{0xff16202b};
-const juce::Colour captionText{0xffd8dde2};
-const juce::Colour valueBoxText{0xffccd4db};
-const juce::Colour valueBoxBackground{0xff2b3643};
-const juce::Colour valueBoxOutline{0x00000000};
-} // namespace Colour
 
 // Stored on the header labels; the look-and-feel's label font is what is drawn.
 constexpr float titleFontHeight = 22.0f;
@@ -54,7 +45,7 @@ MorvelianAudioProcessorEditor::MorvelianAudioProcessorEditor (MorvelianAudioProc
     {
         label.setText (text, juce::dontSendNotification);
         label.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), fontHeight, juce::Font::bold));
-        label.setColour (juce::Label::textColourId, Colour::headerText);
+        label.setColour (juce::Label::textColourId, Palette::headerText);
         label.setJustificationType (justification);
         label.setBorderSize (juce::BorderSize<int> (0));
         addAndMakeVisible (label);
@@ -93,7 +84,7 @@ MorvelianAudioProcessorEditor::~MorvelianAudioProcessorEditor()
 void MorvelianAudioProcessorEditor::setupCaptionLabel (juce::Label& label, const juce::String& text)
 {
     label.setText (text, juce::dontSendNotification);
-    label.setColour (juce::Label::textColourId, Colour::captionText);
+    label.setColour (juce::Label::textColourId, Palette::lightText);
     label.setJustificationType (juce::Justification::centred);
     label.setBorderSize (juce::BorderSize<int> (0));
     addAndMakeVisible (label);
@@ -104,16 +95,16 @@ void MorvelianAudioProcessorEditor::setupKnob (juce::Slider& knob)
     knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
     knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, valueBoxWidth, valueBoxHeight);
     knob.setTextValueSuffix (" %");
-    knob.setColour (juce::Slider::textBoxTextColourId, Colour::valueBoxText);
-    knob.setColour (juce::Slider::textBoxBackgroundColourId, Colour::valueBoxBackground);
-    knob.setColour (juce::Slider::textBoxOutlineColourId, Colour::valueBoxOutline);
+    knob.setColour (juce::Slider::textBoxTextColourId, Palette::valueBoxText);
+    knob.setColour (juce::Slider::textBoxBackgroundColourId, Palette::valueBoxBackground);
+    knob.setColour (juce::Slider::textBoxOutlineColourId, Palette::valueBoxOutline);
     addAndMakeVisible (knob);
 }
 
 void MorvelianAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (Colour::windowBackground);
-    g.setColour (Colour::headerStrip);
+    g.fillAll (Palette::windowBackground);
+    g.setColour (Palette::headerStrip);
     g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, (float)getWidth(),
                                         (float)juce::jmin (Layout::headerHeight, getHeight())));
 }
