@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 // Leaks show in the sanitised build (-DMORVELIAN_SANITIZE=address): LeakSanitizer fails the test process at
 // exit. Here, every editor must be gone with nothing of it left running on the message thread.
@@ -20,6 +21,41 @@ void automateFromAnotherThread (MorvelianAudioProcessor& processor, float punchP
             punch->setValueNotifyingHost (punch->convertTo0to1 (punchPercent));
         })
         .join();
+}
+
+// A child that notes what it finds when its look-and-feel changes.
+struct LookAndFeelProbe : juce::Component
+{
+    struct Change
+    {
+        int siblings;
+        bool backToTheDefault;
+    };
+    std::vector<Change> changes;
+
+    void lookAndFeelChanged() override
+    {
+        changes.push_back (
+            {getParentComponent() != nullptr ? getParentComponent()->getNumChildComponents() : -1,
+             &getLookAndFeel() == &juce::LookAndFeel::getDefaultLookAndFeel()});
+    }
+};
+
+TEST (EditorLifecycle, ClosingDetachesTheLookAndFeelBeforeAnyChildGoes)
+{
+    MorvelianAudioProcessor processor;
+    LookAndFeelProbe probe;
+    {
+        MorvelianAudioProcessorEditor editor (processor);
+        editor.addChildComponent (probe);
+        probe.changes.clear();
+    }
+
+    // One change, seen while the ten children and the probe were all still in the window.
+    ASSERT_EQ (probe.changes.size(), 1u);
+    EXPECT_EQ (probe.changes[0].siblings, 11);
+    EXPECT_TRUE (probe.changes[0].backToTheDefault);
+    EXPECT_EQ (probe.getParentComponent(), nullptr);
 }
 
 TEST (EditorLifecycle, OpeningAndClosingRepeatedlyLeavesNoEditorBehind)
