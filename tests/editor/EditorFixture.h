@@ -33,6 +33,13 @@ protected:
         p.setValueNotifyingHost (p.convertTo0to1 (value));
     }
 
+    // A window of its own on the (virtual) screen, for what needs the keyboard focus.
+    void showOnScreen()
+    {
+        editor.addToDesktop (0);
+        editor.setVisible (true);
+    }
+
     MorvelianAudioProcessor processor;
     MorvelianAudioProcessorEditor editor{processor};
     EditorInspector inspector{editor};

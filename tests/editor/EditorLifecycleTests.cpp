@@ -58,6 +58,13 @@ TEST (EditorLifecycle, ClosingDetachesTheLookAndFeelBeforeAnyChildGoes)
     EXPECT_EQ (probe.getParentComponent(), nullptr);
 }
 
+// The plug-in wrappers tell the processor before they delete its editor.
+void closeAsTheHostDoes (MorvelianAudioProcessor& processor, juce::AudioProcessorEditor* editor)
+{
+    processor.editorBeingDeleted (editor);
+    delete editor;
+}
+
 TEST (EditorLifecycle, OpeningAndClosingRepeatedlyLeavesNoEditorBehind)
 {
     MorvelianAudioProcessor processor;
@@ -71,7 +78,7 @@ TEST (EditorLifecycle, OpeningAndClosingRepeatedlyLeavesNoEditorBehind)
 
         editortest::render (*editor);
         automateFromAnotherThread (processor, (float)opening);
-        delete editor;
+        closeAsTheHostDoes (processor, editor);
 
         EXPECT_EQ (watch.getComponent(), nullptr);
         EXPECT_EQ (processor.getActiveEditor(), nullptr);
@@ -89,7 +96,7 @@ TEST (EditorLifecycle, ProcessorDestroyedRightAfterItsEditor)
     editortest::render (*editor);
     automateFromAnotherThread (*processor, 77.0f);
 
-    delete editor;
+    closeAsTheHostDoes (*processor, editor);
     processor.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     SUCCEED();

@@ -167,6 +167,7 @@ TEST_F (EditorFixture, TypingIntoAValueBoxSetsItsParameterWithOrWithoutThePercen
         {3, "50", 50.0f, "50 %"},      {3, "-50 %", -50.0f, "-50 %"}, {0, "12.3", 12.3f, "12 %"},
         {1, "250 %", 100.0f, "100 %"},
     };
+    showOnScreen();
 
     for (const auto& c : cases)
     {
@@ -249,6 +250,7 @@ TEST_F (EditorFixture, ParameterChangedOnAnotherThreadMovesItsKnobAndValueBox)
 
 TEST_F (EditorFixture, ValueBoxKeepsItsLargeBoldFontWhileBeingEdited)
 {
+    showOnScreen();
     auto& knob = *inspector.knobs()[0];
     knob.showTextBox();
     auto* textEditor = valueBoxOf (knob)->getCurrentTextEditor();
