@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
 #include "processor/Parameters.h"
 #include "processor/SoftClip.h"
 
@@ -429,7 +430,7 @@ bool MorvelianAudioProcessor::producesMidi() const
 
 juce::AudioProcessorEditor* MorvelianAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new MorvelianAudioProcessorEditor (*this);
 }
 
 bool MorvelianAudioProcessor::hasEditor() const
