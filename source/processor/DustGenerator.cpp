@@ -52,8 +52,15 @@ void DustGenerator::prepare (double newSampleRate)
     tailAttackCoeff = decayPerSample (fs, 0.025f);
     tailReleaseCoeff = decayPerSample (fs, 0.14f);
 
-    tailDelayBuffer.assign ((size_t)std::ceil (fs) + 2, 0.0f);
+    // Resizing keeps the storage when it is large enough; clearSignalState zeroes every slot.
+    tailDelayBuffer.resize ((size_t)std::ceil (fs) + 2);
     setTailDelay (0.0f);
+    clearSignalState();
+}
+
+void DustGenerator::clearSignalState() noexcept
+{
+    std::fill (tailDelayBuffer.begin(), tailDelayBuffer.end(), 0.0f);
 
     for (auto& channel : lowpassState)
         std::fill (std::begin (channel), std::end (channel), 0.0f);
@@ -75,7 +82,9 @@ void DustGenerator::setTailDelay (float samples) noexcept
 {
     const auto bound = (float)std::max (tailDelayLength() - 2, 1);
 
-    if (samples < 0.0f)
+    // Written so that a NaN also lands on 0: a NaN distance would turn the read position into an index
+    // outside the delay line.
+    if (!(samples >= 0.0f))
         tailDelaySamples = 0.0f;
     else
         tailDelaySamples = bound < samples ? bound : samples;

@@ -16,10 +16,16 @@ public:
     // Derives every coefficient and length from the rate and clears all state except the random sequence.
     void prepare (double sampleRate);
 
-    // Read distance of the tail delay in samples, kept fractional, limited to 0..max(N - 2, 1).
+    // Silences the followers, the filters, the impulses and the delay line, as a fresh prepare leaves them;
+    // the coefficients, the tail delay and the random sequence stay.
+    void clearSignalState() noexcept;
+
+    // Read distance of the tail delay in samples, kept fractional, limited to 0..max(N - 2, 1), N being the
+    // delay line's length; negative values and NaN give 0.
     void setTailDelay (float samples) noexcept;
 
     // Advances the tail follower by one sample of the detector signal and returns the smoothed delayed tail.
+    // Before the first prepare there is no delay line: it returns the silent tail and changes nothing.
     float processTail (float input) noexcept;
 
     // The next crackle sample of one channel (clamped into 0..1); dustAmount in 0..1 sets the impulse rate.

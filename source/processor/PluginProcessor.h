@@ -45,6 +45,15 @@ public:
 private:
     using LinearSmoothedValue = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
+    // The part of a block that the control and audio passes work on; empty when there is nothing to do.
+    struct BlockExtent
+    {
+        int numSamples = 0;
+        int numChannels = 0;
+
+        bool isEmpty() const noexcept { return numSamples <= 0 || numChannels <= 0; }
+    };
+
     // Per-sample control values of a block, one channel of controlBuffer each.
     enum ControlChannel : int
     {
@@ -102,6 +111,16 @@ private:
     int dryDelayWriteIndex = 0;
 
     juce::AudioBuffer<float> controlBuffer;
+
+    bool isPrepared() const noexcept { return !dryDelay[0].empty(); }
+    double hostTempoBpm() const;
+
+    BlockExtent setUpBlock (juce::AudioBuffer<float>& buffer);
+    void runControlPass (const juce::AudioBuffer<float>& buffer, BlockExtent block) noexcept;
+    void runAudioPass (juce::AudioBuffer<float>& buffer, BlockExtent block) noexcept;
+
+    bool carriedStateIsFinite() const noexcept;
+    void clearCarriedSignalState() noexcept;
 
     friend struct ProcessorInspector; // white-box access for the tests
 

@@ -1,0 +1,329 @@
+#include "processor/OversampledClipper.h"
+#include "processor/SoftClip.h"
+
+#include "support/FloatBits.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace
+{
+constexpr int latency = 48;
+constexpr int impulseResponseLength = 96; // delays 0..95
+constexpr float unreachedThreshold = 10.0f;
+constexpr float knee = 0.5f;
+const float quietNaN = std::numeric_limits<float>::quiet_NaN();
+
+std::vector<float> runChannel (OversampledClipper& clipper, int channel, const std::vector<float>& input,
+                               float threshold)
+{
+    std::vector<float> output;
+    for (float x : input)
+        output.push_back (clipper.processSample (channel, x, threshold, knee));
+    return output;
+}
+
+std::vector<float> impulse (float amplitude, size_t length)
+{
+    std::vector<float> signal (length, 0.0f);
+    signal[0] = amplitude;
+    return signal;
+}
+
+std::vector<float> randomSignal (juce::Random& random, size_t length, float peak)
+{
+    std::vector<float> signal;
+    for (size_t i = 0; i < length; ++i)
+        signal.push_back ((random.nextFloat() * 2.0f - 1.0f) * peak);
+    return signal;
+}
+
+std::vector<float> sine (size_t length, float amplitude, float cyclesPerSample)
+{
+    std::vector<float> signal;
+    for (size_t i = 0; i < length; ++i)
+        signal.push_back (amplitude *
+                          std::sin (juce::MathConstants<float>::twoPi * cyclesPerSample * (float)i));
+    return signal;
+}
+
+// The stage written straight from its input-output relation, without rings: each clipped value uses the
+// threshold of the call that produced it, and both sums run in the fixed order.
+std::vector<float> directForm (const std::vector<float>& x, const std::vector<float>& threshold)
+{
+    const auto& c = halfbandCoefficients;
+    const auto in = [&x] (long n) { return n < 0 ? 0.0f : x[(size_t)n]; };
+
+    const auto clippedOdd = [&] (long call)
+    {
+        if (call < 0)
+            return 0.0f;
+
+        float odd = 0.0f;
+        for (long j = 0; j < 48; ++j)
+            odd = odd + c[(size_t)j] * in (call - j);
+        return softClip (odd, threshold[(size_t)call], knee);
+    };
+
+    std::vector<float> output;
+    for (long n = 0; n < (long)x.size(); ++n)
+    {
+        float sum = n >= 24 ? softClip (in (n - 48), threshold[(size_t)(n - 24)], knee) : 0.0f;
+        for (long k = 0; k < 48; ++k)
+            sum = sum + c[(size_t)k] * clippedOdd (n - 1 - k);
+        output.push_back (0.5f * sum);
+    }
+    return output;
+}
+
+void expectBitIdentical (const std::vector<float>& actual, const std::vector<float>& expected)
+{
+    ASSERT_EQ (actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i)
+        ASSERT_EQ (floatBits (actual[i]), floatBits (expected[i])) << "at call " << i;
+}
+
+// Zeroth-order modified Bessel function of the first kind, by its power series.
+double besselI0 (double x)
+{
+    double sum = 1.0;
+    double term = 1.0;
+    for (int k = 1; term > 1.0e-21 * sum; ++k)
+    {
+        const double ratio = x / (2.0 * k);
+        term *= ratio * ratio;
+        sum += term;
+    }
+    return sum;
+}
+} // namespace
+
+TEST (HalfbandCoefficients, AreTheNormalisedOddTapsOfAKaiserWindowedHalfbandLowpass)
+{
+    constexpr double beta = 9.0;
+    constexpr double halfWidth = 48.0;
+    const double pi = juce::MathConstants<double>::pi;
+
+    const auto tap = [&] (int offset)
+    {
+        const double m = offset;
+        const double window =
+            besselI0 (beta * std::sqrt (1.0 - (m / halfWidth) * (m / halfWidth))) / besselI0 (beta);
+        return std::sin (pi * m / 2.0) / (pi * m) * window;
+    };
+
+    double total = 0.5;
+    for (int offset = -47; offset <= 47; offset += 2)
+        total += tap (offset);
+
+    EXPECT_NEAR (total, 0.999995049, 1.0e-9);
+
+    for (int k = 0; k < 48; ++k)
+    {
+        const float regenerated = (float)(2.0 * tap (47 - 2 * k) / total);
+        EXPECT_EQ (floatBits (halfbandCoefficients[(size_t)k]), floatBits (regenerated)) << "c[" << k << "]";
+    }
+}
+
+TEST (OversampledClipper, FirstOutputAfterResetIsZeroWhateverTheInput)
+{
+    const float inputs[] = {1.0f, -0.7f, 1.0e30f, std::numeric_limits<float>::infinity(), quietNaN};
+
+    for (float input : inputs)
+    {
+        SCOPED_TRACE (testing::Message() << "input " << input);
+
+        OversampledClipper fresh;
+        EXPECT_EQ (floatBits (fresh.processSample (0, input, 0.5f, knee)), floatBits (0.0f));
+
+        OversampledClipper used;
+        for (float x : sine (300, 0.9f, 0.01f))
+            used.processSample (1, x, 0.5f, knee);
+        used.reset();
+        EXPECT_EQ (floatBits (used.processSample (1, input, 0.5f, knee)), floatBits (0.0f));
+    }
+}
+
+TEST (OversampledClipper, ImpulseResponseIsSymmetricAboutTheLatencyAndEndsAfter95Calls)
+{
+    for (float amplitude : {1.0f, -0.3f, 4.0f})
+    {
+        SCOPED_TRACE (testing::Message() << "amplitude " << amplitude);
+
+        OversampledClipper clipper;
+        const auto response = runChannel (clipper, 0, impulse (amplitude, 400), unreachedThreshold);
+
+        EXPECT_EQ (response[0], 0.0f);
+        for (int call = 1; call < impulseResponseLength; ++call)
+            EXPECT_NE (response[(size_t)call], 0.0f) << "call " << call;
+        for (size_t call = impulseResponseLength; call < response.size(); ++call)
+            EXPECT_EQ (floatBits (response[call]), floatBits (0.0f)) << "call " << call;
+
+        for (int d = 1; d < latency; ++d)
+            EXPECT_NEAR (response[(size_t)(latency + d)], response[(size_t)(latency - d)],
+                         1.0e-8f * std::fabs (amplitude))
+                << "delay 48 +/- " << d;
+
+        EXPECT_NEAR (response[latency], 0.978053f * amplitude, 1.0e-6f * std::fabs (amplitude));
+        EXPECT_NEAR (response[latency - 1], 0.0218257f * amplitude, 1.0e-7f * std::fabs (amplitude));
+        EXPECT_NEAR (response[latency + 1], 0.0218257f * amplitude, 1.0e-7f * std::fabs (amplitude));
+    }
+}
+
+TEST (OversampledClipper, SettlesToTheDcGainOnceItsRingsAreFull)
+{
+    for (float level : {0.25f, -0.8f})
+    {
+        SCOPED_TRACE (testing::Message() << "level " << level);
+
+        OversampledClipper clipper;
+        const auto output = runChannel (clipper, 1, std::vector<float> (300, level), 1.0f);
+
+        for (size_t call = 95; call < output.size(); ++call)
+            ASSERT_EQ (floatBits (output[call]), floatBits (output[95])) << "call " << call;
+        EXPECT_NEAR (output[95] / level, 0.999995f, 5.0e-7f);
+    }
+}
+
+TEST (OversampledClipper, MatchesItsDirectFormToTheBit)
+{
+    juce::Random random (2024);
+    const auto input = randomSignal (random, 1500, 2.0f);
+
+    std::vector<float> threshold;
+    for (size_t i = 0; i < input.size(); ++i)
+        threshold.push_back (0.3f + random.nextFloat() * 0.9f);
+
+    OversampledClipper clipper;
+    std::vector<float> output;
+    for (size_t i = 0; i < input.size(); ++i)
+        output.push_back (clipper.processSample (0, input[i], threshold[i], knee));
+
+    expectBitIdentical (output, directForm (input, threshold));
+}
+
+TEST (OversampledClipper, NonFiniteInputReachesExactlyTheNext95Outputs)
+{
+    constexpr int hitCall = 150;
+    const float infinity = std::numeric_limits<float>::infinity();
+
+    struct Case
+    {
+        float hit;
+        float threshold;
+        bool poisons;
+    };
+
+    const Case cases[] = {
+        {quietNaN, unreachedThreshold, true}, // linear region
+        {quietNaN, 0.3f, true},               // every value clipped
+        {infinity, 0.5f, false},              // a lone infinity is clipped to threshold + knee
+        {-infinity, 0.5f, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "input " << c.hit << " with threshold " << c.threshold);
+
+        auto input = sine (400, 0.9f, 0.013f);
+        input[hitCall] = c.hit;
+
+        OversampledClipper clipper;
+        const auto output = runChannel (clipper, 0, input, c.threshold);
+
+        for (int call = 0; call < (int)output.size(); ++call)
+        {
+            const bool inWindow = call > hitCall && call <= hitCall + 95;
+            EXPECT_EQ (std::isnan (output[(size_t)call]), c.poisons && inWindow) << "call " << call;
+            if (!(c.poisons && inWindow))
+                EXPECT_TRUE (std::isfinite (output[(size_t)call])) << "call " << call;
+        }
+    }
+}
+
+TEST (OversampledClipper, InterleavedChannelsEqualEachChannelRunAlone)
+{
+    juce::Random random (77);
+    const auto left = randomSignal (random, 700, 1.6f);
+    const auto right = sine (700, 1.2f, 0.021f);
+
+    // The channels take turns at random, sometimes several calls in a row each.
+    OversampledClipper interleaved;
+    std::vector<float> leftOut, rightOut;
+    while (leftOut.size() < left.size() || rightOut.size() < right.size())
+    {
+        const bool leftsTurn =
+            rightOut.size() == right.size() || (leftOut.size() < left.size() && random.nextBool());
+        if (leftsTurn)
+            leftOut.push_back (interleaved.processSample (0, left[leftOut.size()], 0.6f, knee));
+        else
+            rightOut.push_back (interleaved.processSample (1, right[rightOut.size()], 0.7f, knee));
+    }
+
+    OversampledClipper leftAlone, rightAlone;
+    expectBitIdentical (leftOut, runChannel (leftAlone, 0, left, 0.6f));
+    expectBitIdentical (rightOut, runChannel (rightAlone, 1, right, 0.7f));
+}
+
+TEST (OversampledClipper, ClampsChannelNumbersOutsideZeroToOne)
+{
+    struct Case
+    {
+        int channel, actsAs;
+    };
+
+    const Case cases[] = {{-1, 0}, {INT_MIN, 0}, {2, 1}, {5, 1}, {INT_MAX, 1}};
+    const auto input = sine (300, 1.3f, 0.017f);
+    const auto other = sine (300, 0.4f, 0.003f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "channel " << c.channel);
+
+        OversampledClipper outOfRange, reference;
+        const int untouched = 1 - c.actsAs;
+        for (size_t i = 0; i < input.size(); ++i)
+        {
+            ASSERT_EQ (floatBits (outOfRange.processSample (c.channel, input[i], 0.5f, knee)),
+                       floatBits (reference.processSample (c.actsAs, input[i], 0.5f, knee)));
+            ASSERT_EQ (floatBits (outOfRange.processSample (untouched, other[i], 0.5f, knee)),
+                       floatBits (reference.processSample (untouched, other[i], 0.5f, knee)));
+        }
+    }
+}
+
+TEST (OversampledClipper, ThresholdStepIsWhollyInForceAfter48Calls)
+{
+    // The odd values stored at calls n - 1 and n, which reach the outputs of calls n + 47 and n + 1 through
+    // the smallest taps, lie near the sine's peak, and the step is large, so that their change shows.
+    constexpr int stepCall = 228;
+    const float before = 2.0f;
+    const float after = 0.1f;
+    const auto input = sine (500, 1.4f, 0.011f);
+
+    OversampledClipper steppedClipper, alwaysBefore, alwaysAfter;
+    std::vector<float> stepped, beforeOut, afterOut;
+    for (int i = 0; i < (int)input.size(); ++i)
+    {
+        const float x = input[(size_t)i];
+        stepped.push_back (steppedClipper.processSample (0, x, i < stepCall ? before : after, knee));
+        beforeOut.push_back (alwaysBefore.processSample (0, x, before, knee));
+        afterOut.push_back (alwaysAfter.processSample (0, x, after, knee));
+    }
+
+    for (int call = 0; call <= stepCall; ++call)
+        ASSERT_EQ (floatBits (stepped[(size_t)call]), floatBits (beforeOut[(size_t)call])) << "call " << call;
+
+    // Calls n + 1 to n + 47 mix values clipped both ways.
+    EXPECT_NE (stepped[stepCall + 1], beforeOut[stepCall + 1]);
+    EXPECT_NE (stepped[stepCall + latency - 1], afterOut[stepCall + latency - 1]);
+
+    for (size_t call = stepCall + latency; call < stepped.size(); ++call)
+        ASSERT_EQ (floatBits (stepped[call]), floatBits (afterOut[call])) << "call " << call;
+}

@@ -1,0 +1,86 @@
+#include "processor/SoftClip.h"
+
+#include "support/FloatBits.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <math.h>
+
+namespace
+{
+constexpr float infinity = std::numeric_limits<float>::infinity();
+
+// Single-precision tangent of glibc, evaluated at run time on values the compiler cannot fold.
+float runtimeTanhf (float x)
+{
+    volatile float argument = x;
+    return ::tanhf (argument);
+}
+} // namespace
+
+TEST (SoftClip, GivesTheExactValuesOfItsCurve)
+{
+    struct Case
+    {
+        float x, threshold, knee, expected;
+    };
+
+    const float clippedThreeQuarters = ((runtimeTanhf ((0.75f - 0.5f) / 0.5f) * 0.5f) + 0.5f) * 1.0f;
+
+    const Case cases[] = {
+        {0.5f, 0.5f, 0.5f, 0.5f},   // exactly at the threshold: unchanged
+        {-0.5f, 0.5f, 0.5f, -0.5f}, //
+        {0.25f, 0.5f, 0.5f, 0.25f}, // below the threshold
+        {-0.0f, 0.5f, 0.5f, -0.0f}, // the sign of zero survives
+        {-0.0f, 0.0f, 0.5f, -0.0f}, // even with a zero threshold
+        {0.0f, 0.0f, 0.5f, 0.0f},   //
+        {0.75f, 0.5f, 0.5f, clippedThreeQuarters},
+        {-0.75f, 0.5f, 0.5f, -clippedThreeQuarters},
+        {infinity, 0.88f, 0.12f, 1.0f}, // threshold + knee, not beyond
+        {-infinity, 0.88f, 0.12f, -1.0f},
+        {100.0f, 0.88f, 0.12f, 1.0f},
+        {2.0f, 0.5f, 0.0f, 0.5f}, // a zero knee clips hard
+        {-2.0f, 0.5f, 0.0f, -0.5f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message()
+                      << "softClip (" << c.x << ", " << c.threshold << ", " << c.knee << ")");
+        EXPECT_EQ (floatBits (softClip (c.x, c.threshold, c.knee)), floatBits (c.expected));
+    }
+
+    EXPECT_NEAR (clippedThreeQuarters, 0.7310586f, 1.0e-6f);
+}
+
+TEST (SoftClip, PassesNaNThrough)
+{
+    const float quietNaN = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE (std::isnan (softClip (quietNaN, 0.5f, 0.5f)));
+    EXPECT_TRUE (std::isnan (softClip (-quietNaN, 0.0f, 0.12f)));
+}
+
+TEST (SoftClip, IsOddMonotonicAndBoundedByThresholdPlusKnee)
+{
+    const float threshold = 0.6f;
+    const float knee = 0.3f;
+    float previous = -infinity;
+
+    for (int i = -4000; i <= 4000; ++i)
+    {
+        const float x = (float)i * 0.001f;
+        const float y = softClip (x, threshold, knee);
+        SCOPED_TRACE (testing::Message() << "x = " << x);
+
+        EXPECT_EQ (floatBits (softClip (-x, threshold, knee)), floatBits (-y));
+        EXPECT_GE (y, previous);
+        EXPECT_LE (std::fabs (y), threshold + knee);
+        previous = y;
+    }
+
+    // Slope 1 where it leaves the identity: no kink at the threshold.
+    const float justAbove = threshold + 1.0e-3f;
+    EXPECT_NEAR (softClip (justAbove, threshold, knee), justAbove, 1.0e-5f);
+}
