@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
-# Builds everything in Release and runs every test through ctest.
-# Extra arguments go to CMake, e.g. -DMORVELIAN_SANITIZE=thread (use another build folder with BUILD_DIR).
+# Builds everything and runs every test through ctest three times: in Release, under AddressSanitizer with
+# UBSan (memory errors and leaks), and under ThreadSanitizer (the audio thread against state loads).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-dependencies.sh
 
-build_dir=${BUILD_DIR:-build/test}
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
-cmake --build "$build_dir"
-ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
+run_suite()
+{
+    local build_dir=$1
+    shift
+    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
+    cmake --build "$build_dir"
+    ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
+}
+
+run_suite build/test
+run_suite build/asan -DMORVELIAN_SANITIZE=address
+run_suite build/tsan -DMORVELIAN_SANITIZE=thread

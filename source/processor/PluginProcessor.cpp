@@ -1,7 +1,9 @@
 #include "processor/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
 #include "processor/Parameters.h"
 #include "processor/SoftClip.h"
+#include "processor/StateScreening.h"
 
 #include <algorithm>
 #include <cmath>
@@ -810,7 +812,7 @@ bool MorvelianAudioProcessor::producesMidi() const
 
 juce::AudioProcessorEditor* MorvelianAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new MorvelianAudioProcessorEditor (*this);
 }
 
 bool MorvelianAudioProcessor::hasEditor() const
@@ -847,11 +849,23 @@ void MorvelianAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void MorvelianAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (!StateScreening::isSafeToParse (data, sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
     // The tag is compared without regard to letter case; the tree then takes the tag's own spelling.
-    if (xml != nullptr && xml->hasTagName (parameterTree.state.getType()))
-        parameterTree.replaceState (juce::ValueTree::fromXml (*xml));
+    // (hasTagName compares the same way but asserts in debug builds when the case differs.)
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase (parameterTree.state.getType().toString()))
+        return;
+
+    // Built in full before the swap, so a block that fails here changes nothing.
+    const auto newState = juce::ValueTree::fromXml (*xml);
+
+    if (!StateScreening::isSoundState (newState, parameterTree))
+        return;
+
+    parameterTree.replaceState (newState);
 }
 
 bool MorvelianAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -47,4 +47,71 @@ juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instan
             return parameter;
     return nullptr;
 }
+
+juce::MemoryBlock saveState (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock hostState;
+    instance.getStateInformation (hostState);
+    return hostState;
+}
+
+void loadState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& hostState)
+{
+    instance.setStateInformation (hostState.getData(), (int)hostState.getSize());
+}
+
+namespace
+{
+// JUCE's VST3 hosting keeps each part of the plug-in's state as Base64 text in one XML document.
+const char* const componentTag = "IComponent";
+constexpr size_t pluginBlockHeaderSize = 8;
+constexpr size_t pluginBlockTerminatorSize = 1;
+} // namespace
+
+ComponentState componentStateOf (const juce::MemoryBlock& hostState)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int)hostState.getSize());
+    const auto* component = xml != nullptr ? xml->getChildByName (componentTag) : nullptr;
+    juce::MemoryBlock bytes;
+
+    if (component == nullptr || !bytes.fromBase64Encoding (component->getAllSubText()) ||
+        bytes.getSize() < pluginBlockHeaderSize)
+    {
+        ADD_FAILURE() << "no component state in the host's state";
+        return {};
+    }
+
+    const auto textLength = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (bytes.getData(), 4));
+    const auto pluginBlockSize = pluginBlockHeaderSize + textLength + pluginBlockTerminatorSize;
+
+    if (pluginBlockSize > bytes.getSize())
+    {
+        ADD_FAILURE() << "the plug-in's block is longer than the component state";
+        return {};
+    }
+
+    return {{bytes.getData(), pluginBlockSize},
+            {juce::addBytesToPointer (bytes.getData(), pluginBlockSize), bytes.getSize() - pluginBlockSize}};
+}
+
+juce::MemoryBlock withComponentState (const juce::MemoryBlock& hostState, const ComponentState& parts)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int)hostState.getSize());
+    auto* component = xml != nullptr ? xml->getChildByName (componentTag) : nullptr;
+
+    if (component == nullptr)
+    {
+        ADD_FAILURE() << "no component state in the host's state";
+        return {};
+    }
+
+    auto bytes = parts.pluginBlock;
+    bytes.append (parts.clientTrailer.getData(), parts.clientTrailer.getSize());
+    component->deleteAllTextElements();
+    component->addTextElement (bytes.toBase64Encoding());
+
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*xml, result);
+    return result;
+}
 } // namespace hosted

@@ -19,4 +19,21 @@ bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs 
 
 // The hosted parameter with the given name, or nullptr.
 juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name);
+
+// The state a host keeps in its project, as JUCE's VST3 hosting saves it.
+juce::MemoryBlock saveState (juce::AudioPluginInstance& instance);
+void loadState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& hostState);
+
+// The component's state inside a host's state: the plug-in's own block, then the VST3 client's trailer.
+struct ComponentState
+{
+    juce::MemoryBlock pluginBlock;
+    juce::MemoryBlock clientTrailer;
+};
+
+// Fails the calling test and returns empty parts when the host's state holds no readable component state.
+ComponentState componentStateOf (const juce::MemoryBlock& hostState);
+
+// The host's state with the component's state made of the given parts.
+juce::MemoryBlock withComponentState (const juce::MemoryBlock& hostState, const ComponentState& parts);
 } // namespace hosted
