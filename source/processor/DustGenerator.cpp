@@ -11,17 +11,23 @@ inline float decayPerSample (float sampleRate, float seconds) noexcept
     return std::exp (-1.0f / (sampleRate * seconds));
 }
 
-// The held peak rises at once, holds for holdSamples, then decays by decay per sample. Written as selections
-// rather than branches: on noise, whether a sample sets a new peak cannot be predicted.
+// The held peak rises at once, holds for holdSamples, then decays by decay per sample.
 inline void followHeldPeak (float magnitude, float& peak, std::int32_t& holdCounter, std::int32_t holdSamples,
                             float decay) noexcept
 {
-    const bool rises = magnitude > peak;
-    const bool holds = holdCounter > 0;
-    const float decayed = peak * decay;
-
-    peak = rises ? magnitude : (holds ? peak : decayed);
-    holdCounter = rises ? holdSamples : (holds ? holdCounter - 1 : holdCounter);
+    if (magnitude > peak)
+    {
+        peak = magnitude;
+        holdCounter = holdSamples;
+    }
+    else if (holdCounter > 0)
+    {
+        --holdCounter;
+    }
+    else
+    {
+        peak = peak * decay;
+    }
 }
 
 constexpr float lowpassOmega = 28274.334f; // 2 pi x 4500 Hz

@@ -91,7 +91,7 @@ std::string firstControlDifference (const ProcessorInspector& actual, const Proc
 TEST (BlockwisePasses, MatchThePlainPassesBitForBit)
 {
     const Case cases[] = {
-        {48000.0, 2, 2, 512}, {44100.0, 2, 2, 256}, {96000.0, 2, 3, 128},
+        {48000.0, 2, 2, 512}, {44100.0, 2, 2, 256}, {96000.0, 2, 3, 128},  {48000.0, 2, 1, 512},
         {48000.0, 1, 1, 512}, {44100.0, 1, 2, 64},  {96000.0, 1, 1, 1024},
     };
     static constexpr const char* ids[] = {"PUNCH", "DUST", "SQUEEZE", "TILT"};
