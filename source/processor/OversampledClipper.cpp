@@ -212,15 +212,15 @@ void OversampledClipper::processChunk (int ch, const float* input, const float* 
     float clippedEven[pastEven + maxChunkLength];
     float sums[maxChunkLength];
 
-    // Step 2: the input ring.
+    // The inputs: those in the ring, then this run's.
     loadNewest (inputHistory[ch], inputRingLength, inputIndex[ch], inputs + pastInputs, pastInputs);
     std::copy (input, input + n, inputs + pastInputs);
     std::fill (inputs + pastInputs + n, inputs + pastInputs + padded, 0.0f);
 
-    // Step 3: the odd phase of every call, from 0 over the 48 newest inputs.
+    // The odd phase of every call, from 0 over its 48 newest inputs.
     halfbandSums<false> (useEightLanes, inputs + pastInputs, nullptr, odd, padded);
 
-    // Steps 4 to 6: both phases clipped with each call's own threshold.
+    // Both phases clipped with each call's own threshold, after the values already in the rings.
     loadNewest (evenDelay[ch], evenDelayLength, evenIndex[ch], clippedEven + pastEven, pastEven);
     loadNewest (oddHistory[ch], oddRingLength, oddIndex[ch], clippedOdd + pastOdd, pastOdd);
     softClipBlock (inputs + pastInputs - numTaps / 2, threshold, knee, clippedEven + pastEven, n);
@@ -228,8 +228,8 @@ void OversampledClipper::processChunk (int ch, const float* input, const float* 
     std::fill (clippedEven + pastEven + n, clippedEven + pastEven + padded, 0.0f);
     std::fill (clippedOdd + pastOdd + n, clippedOdd + pastOdd + padded, 0.0f);
 
-    // Steps 7 and 8: call j starts from the even value of call j - 24 and reads the odd values of calls
-    // j - 1 back to j - 48.
+    // Decimation: call j starts from the even value of call j - 24 and reads the odd values of calls j - 1
+    // back to j - 48.
     halfbandSums<true> (useEightLanes, clippedOdd + pastOdd - 1, clippedEven, sums, padded);
     for (int j = 0; j < n; ++j)
         output[j] = 0.5f * sums[j];

@@ -668,8 +668,8 @@ TEST (DustGenerator, CrackleBlockFormMatchesSingleCallsToTheBit)
 
 // The tail follower's block form against single calls: the same results and the same state, over runs of
 // every length, tail delays from 0 to the whole line (changing between runs), loud, quiet and silent input
-// (the gate opening and closing, the peaks holding and decaying), and rates down to a line of 402 slots, which
-// the write position goes round many times.
+// (the gate opening and closing, the peaks holding and decaying), and rates down to a line of 402 slots,
+// which the write position goes round many times.
 TEST (DustGenerator, TailBlockFormMatchesSingleCallsToTheBit)
 {
     for (const double rate : {48000.0, 44100.0, 8000.0, 400.0})
