@@ -1,9 +1,12 @@
 #include "processor/PluginProcessor.h"
+#include "support/ProcessorInspector.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <ctime>
+#include <memory>
 #include <vector>
 
 namespace
@@ -50,47 +53,156 @@ void setPercent (MorvelianAudioProcessor& processor, const char* parameterID, fl
         *parameter = percent;
 }
 
-// processBlock on the next block of the loop, with all four controls at 50 %. Each iteration also copies
-// the block's input into place, as a host would hand it over; that copy is a tiny part of the time.
-void processBlock (benchmark::State& state, int blockSize)
+enum class Form
 {
-    MorvelianAudioProcessor processor;
-    for (const auto* id : {"PUNCH", "DUST", "SQUEEZE", "TILT"})
-        setPercent (processor, id, 50.0f);
+    plain,
+    blockwise
+};
+
+// A processor at 48 kHz with all four controls at 50 %, playing at 120 BPM, in the given form.
+struct Setup
+{
+    Setup (int blockSize, Form form)
+    {
+        for (const auto* id : {"PUNCH", "DUST", "SQUEEZE", "TILT"})
+            setPercent (processor, id, 50.0f);
+
+        ProcessorInspector{processor}.useBlockwisePasses (form == Form::blockwise);
+        processor.setPlayHead (&transport);
+        processor.prepareToPlay (sampleRate, blockSize);
+    }
+
+    ~Setup() { processor.setPlayHead (nullptr); }
 
     Transport transport;
-    processor.setPlayHead (&transport);
-    processor.prepareToPlay (sampleRate, blockSize);
+    MorvelianAudioProcessor processor;
+};
 
-    const auto loop = drumLoop();
-    juce::AudioBuffer<float> block (numChannels, blockSize);
-    juce::MidiBuffer midi;
-    int position = 0;
+// Walks through the loop block by block, as a host would hand the blocks over.
+struct LoopReader
+{
+    explicit LoopReader (int size)
+        : blockSize (size)
+    {
+    }
 
-    for (auto _ : state)
+    void copyNextInto (juce::AudioBuffer<float>& block)
     {
         for (int ch = 0; ch < numChannels; ++ch)
             block.copyFrom (ch, 0, loop, ch, position, blockSize);
-
-        processor.processBlock (block, midi);
-        benchmark::DoNotOptimize (block.getReadPointer (0));
-        benchmark::ClobberMemory();
 
         position += blockSize;
         if (position + blockSize > loop.getNumSamples())
             position = 0;
     }
 
-    processor.setPlayHead (nullptr);
+    const juce::AudioBuffer<float> loop = drumLoop();
+    int blockSize;
+    int position = 0;
+};
 
-    // Both as rates over CPU time: seconds per stereo frame (shown as ns), and audio seconds per CPU second.
+// Both as rates over CPU time: seconds per stereo frame (shown as ns), and audio seconds per CPU second.
+void reportPerFrame (benchmark::State& state, int blockSize)
+{
     const auto frames = (double)state.iterations() * blockSize;
     state.SetItemsProcessed ((int64_t)frames);
     state.counters["time_per_stereo_frame"] =
         benchmark::Counter (frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["realtime_factor"] = benchmark::Counter (frames / sampleRate, benchmark::Counter::kIsRate);
 }
+
+// processBlock on the next block of the loop. Each iteration also copies the block's input into place; that
+// copy is a tiny part of the time.
+void processBlock (benchmark::State& state, int blockSize, Form form)
+{
+    Setup setup (blockSize, form);
+    LoopReader reader (blockSize);
+    juce::AudioBuffer<float> block (numChannels, blockSize);
+    juce::MidiBuffer midi;
+
+    for (auto _ : state)
+    {
+        reader.copyNextInto (block);
+        setup.processor.processBlock (block, midi);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+
+    reportPerFrame (state, blockSize);
+}
+
+// CPU time of the calling thread, in nanoseconds: what the other processes on the machine take is not
+// counted.
+double threadCpuNanoseconds()
+{
+    timespec now{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double)now.tv_sec * 1.0e9 + (double)now.tv_nsec;
+}
+
+// The plain and the blockwise form side by side: each iteration takes the next stretch of the loop (about a
+// third of a second of audio, in blocks) through a processor of each form in turn and times each on the
+// thread's CPU clock, so that both see the same material and the same machine. Shows both times per stereo
+// frame, both real-time factors and the ratio plain / blockwise.
+void plainVersusBlockwise (benchmark::State& state, int blockSize)
+{
+    Setup plain (blockSize, Form::plain);
+    Setup blockwise (blockSize, Form::blockwise);
+    LoopReader reader (blockSize);
+    const int blocksPerStretch = 16384 / blockSize;
+    juce::AudioBuffer<float> stretch (numChannels, blocksPerStretch * blockSize);
+    juce::MidiBuffer midi;
+    double plainNs = 0.0, blockwiseNs = 0.0;
+
+    // Runs the stretch through one processor, block by block, in place.
+    const auto process = [&] (MorvelianAudioProcessor& processor, juce::AudioBuffer<float>& audio)
+    {
+        const double start = threadCpuNanoseconds();
+        for (int b = 0; b < blocksPerStretch; ++b)
+        {
+            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), numChannels, b * blockSize,
+                                            blockSize);
+            processor.processBlock (block, midi);
+        }
+        benchmark::ClobberMemory();
+        return threadCpuNanoseconds() - start;
+    };
+
+    juce::AudioBuffer<float> input (numChannels, blockSize);
+    juce::AudioBuffer<float> copy (numChannels, stretch.getNumSamples());
+
+    for (auto _ : state)
+    {
+        for (int b = 0; b < blocksPerStretch; ++b)
+        {
+            reader.copyNextInto (input);
+            for (int ch = 0; ch < numChannels; ++ch)
+                stretch.copyFrom (ch, b * blockSize, input, ch, 0, blockSize);
+        }
+        copy.makeCopyOf (stretch, true);
+
+        plainNs += process (plain.processor, stretch);
+        blockwiseNs += process (blockwise.processor, copy);
+    }
+
+    const double frames = (double)state.iterations() * blocksPerStretch * blockSize;
+    const auto realtimeFactor = [] (double nsPerFrame) { return 1.0e9 / (nsPerFrame * sampleRate); };
+    plainNs /= frames;
+    blockwiseNs /= frames;
+
+    state.counters["plain_ns_per_frame"] = plainNs;
+    state.counters["blockwise_ns_per_frame"] = blockwiseNs;
+    state.counters["plain_realtime_factor"] = realtimeFactor (plainNs);
+    state.counters["blockwise_realtime_factor"] = realtimeFactor (blockwiseNs);
+    state.counters["speedup"] = plainNs / blockwiseNs;
+}
 } // namespace
 
-BENCHMARK_CAPTURE (processBlock, stereo_48k_block_128, 128);
-BENCHMARK_CAPTURE (processBlock, stereo_48k_block_512, 512);
+// The form processBlock uses, and the plain one it replaces.
+BENCHMARK_CAPTURE (processBlock, stereo_48k_block_128, 128, Form::blockwise);
+BENCHMARK_CAPTURE (processBlock, stereo_48k_block_512, 512, Form::blockwise);
+BENCHMARK_CAPTURE (processBlock, plain_stereo_48k_block_128, 128, Form::plain);
+BENCHMARK_CAPTURE (processBlock, plain_stereo_48k_block_512, 512, Form::plain);
+
+BENCHMARK_CAPTURE (plainVersusBlockwise, stereo_48k_block_128, 128);
+BENCHMARK_CAPTURE (plainVersusBlockwise, stereo_48k_block_512, 512);

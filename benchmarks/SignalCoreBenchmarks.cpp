@@ -60,6 +60,26 @@ void oversampledClipper (benchmark::State& state, float peak, float threshold)
     reportTimePer (state, "time_per_sample_and_channel", blockSize * numChannels);
 }
 
+// The block form on the same material, one block per channel.
+void oversampledClipperBlock (benchmark::State& state, float peak, float threshold)
+{
+    const juce::ScopedNoDenormals noDenormals; // as in the processor
+    OversampledClipper clipper;
+    const StereoBlock input = testBlock (peak);
+    const std::vector<float> thresholds (blockSize, threshold);
+    StereoBlock output{std::vector<float> (blockSize), std::vector<float> (blockSize)};
+
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+            clipper.processBlock (ch, input[(size_t)ch].data(), thresholds.data(), 0.5f,
+                                  output[(size_t)ch].data(), blockSize);
+        benchmark::ClobberMemory();
+    }
+
+    reportTimePer (state, "time_per_sample_and_channel", blockSize * numChannels);
+}
+
 void dustTail (benchmark::State& state)
 {
     const juce::ScopedNoDenormals noDenormals; // as in the processor
@@ -74,6 +94,25 @@ void dustTail (benchmark::State& state)
         for (float sample : input)
             tail = generator.processTail (sample);
         benchmark::DoNotOptimize (tail);
+    }
+
+    reportTimePer (state, "time_per_sample", blockSize);
+}
+
+void dustTailBlock (benchmark::State& state)
+{
+    const juce::ScopedNoDenormals noDenormals; // as in the processor
+    DustGenerator generator;
+    generator.prepare (sampleRate);
+    const std::vector<float> input = testBlock (0.8f)[0];
+    std::vector<float> tail (input.size());
+
+    for (auto _ : state)
+    {
+        generator.setTailDelay (6000.0f); // a sixteenth note at 120 BPM
+        tail = input;
+        generator.processTailBlock (tail.data(), blockSize);
+        benchmark::DoNotOptimize (tail.data());
     }
 
     reportTimePer (state, "time_per_sample", blockSize);
@@ -96,11 +135,33 @@ void dustCrackle (benchmark::State& state, float dustAmount)
 
     reportTimePer (state, "time_per_sample_and_channel", blockSize * numChannels);
 }
+void dustCrackleBlock (benchmark::State& state, float dustAmount)
+{
+    const juce::ScopedNoDenormals noDenormals; // as in the processor
+    DustGenerator generator;
+    generator.prepare (sampleRate);
+    const std::vector<float> dust (blockSize, dustAmount);
+    StereoBlock output{std::vector<float> (blockSize), std::vector<float> (blockSize)};
+    float* const channels[] = {output[0].data(), output[1].data()};
+
+    for (auto _ : state)
+    {
+        generator.nextCrackleBlock (channels, numChannels, dust.data(), blockSize);
+        benchmark::ClobberMemory();
+    }
+
+    reportTimePer (state, "time_per_sample_and_channel", blockSize * numChannels);
+}
 } // namespace
 
 // Below the threshold nothing is clipped; driven, most values pay for a tangent in both phases.
 BENCHMARK_CAPTURE (oversampledClipper, quiet, 0.4f, 1.0f);
 BENCHMARK_CAPTURE (oversampledClipper, driven, 1.8f, 0.5f);
+BENCHMARK_CAPTURE (oversampledClipperBlock, quiet, 0.4f, 1.0f);
+BENCHMARK_CAPTURE (oversampledClipperBlock, driven, 1.8f, 0.5f);
 BENCHMARK (dustTail);
+BENCHMARK (dustTailBlock);
 BENCHMARK_CAPTURE (dustCrackle, defaultDust, 0.2f);
 BENCHMARK_CAPTURE (dustCrackle, fullDust, 1.0f);
+BENCHMARK_CAPTURE (dustCrackleBlock, defaultDust, 0.2f);
+BENCHMARK_CAPTURE (dustCrackleBlock, fullDust, 1.0f);

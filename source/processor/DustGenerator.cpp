@@ -33,6 +33,29 @@ inline void followHeldPeak (float magnitude, float& peak, std::int32_t& holdCoun
 constexpr float lowpassOmega = 28274.334f; // 2 pi x 4500 Hz
 constexpr float highpassOmega = 8796.46f;  // 2 pi x 1400 Hz
 constexpr float gateThreshold = 0.0001f;   // -80 dBFS
+
+// The presence gate: its target is 1 while the hold, restarted by every sample above -80 dBFS, runs; its
+// level moves towards the target by at most rampStep per sample.
+inline void followGate (float magnitude, std::int32_t& holdCounter, float& level, std::int32_t holdSamples,
+                        float rampStep) noexcept
+{
+    if (magnitude > gateThreshold)
+        holdCounter = holdSamples;
+    else if (holdCounter > 0)
+        --holdCounter;
+
+    const float target = holdCounter > 0 ? 1.0f : 0.0f;
+    const float change = std::clamp (target - level, -rampStep, rampStep);
+    level = std::clamp (level + change, 0.0f, 1.0f);
+}
+
+// The delayed tail, smoothed: rises with one coefficient, falls with the other.
+inline float smoothTail (float delayed, float& level, float attackCoeff, float releaseCoeff) noexcept
+{
+    const float coeff = delayed > level ? attackCoeff : releaseCoeff;
+    level = (1.0f - coeff) * delayed + coeff * level;
+    return level;
+}
 } // namespace
 
 void DustGenerator::prepare (double newSampleRate)
@@ -97,18 +120,9 @@ float DustGenerator::processTail (float input) noexcept
         return tailLevel;
 
     const float magnitude = std::fabs (input);
-
     followHeldPeak (magnitude, fastPeak, fastPeakHoldCounter, peakHoldSamples, fastPeakDecay);
     followHeldPeak (magnitude, slowPeak, slowPeakHoldCounter, peakHoldSamples, slowPeakDecay);
-
-    if (magnitude > gateThreshold)
-        gateHoldCounter = gateHoldSamples;
-    else if (gateHoldCounter > 0)
-        --gateHoldCounter;
-
-    const float gateTarget = gateHoldCounter > 0 ? 1.0f : 0.0f;
-    const float gateChange = std::clamp (gateTarget - gateLevel, -gateRampStep, gateRampStep);
-    gateLevel = std::clamp (gateLevel + gateChange, 0.0f, 1.0f);
+    followGate (magnitude, gateHoldCounter, gateLevel, gateHoldSamples, gateRampStep);
 
     const int length = tailDelayLength();
     tailDelayBuffer[(size_t)tailWriteIndex] = std::max (slowPeak - fastPeak, 0.0f) * gateLevel;
@@ -123,15 +137,77 @@ float DustGenerator::processTail (float input) noexcept
     if (++tailWriteIndex == length)
         tailWriteIndex = 0;
 
-    const float coeff = delayed > tailLevel ? tailAttackCoeff : tailReleaseCoeff;
-    tailLevel = (1.0f - coeff) * delayed + coeff * tailLevel;
-    return tailLevel;
+    return smoothTail (delayed, tailLevel, tailAttackCoeff, tailReleaseCoeff);
+}
+
+// processTail for each sample in turn, with the follower's state and coefficients held in locals (the samples
+// cannot overwrite them, so they stay in registers). Only the remainders differ: the read position lies below
+// twice the line's length (the tail delay is limited to the line), so a subtraction does their work, which
+// saves two integer divisions per sample.
+void DustGenerator::processTailBlock (float* inputAndResult, int numSamples) noexcept
+{
+    if (tailDelayBuffer.empty())
+    {
+        std::fill (inputAndResult, inputAndResult + numSamples, tailLevel);
+        return;
+    }
+
+    const int length = tailDelayLength();
+    float* const line = tailDelayBuffer.data();
+    const float delaySamples = tailDelaySamples;
+    const float fastDecay = fastPeakDecay, slowDecay = slowPeakDecay, rampStep = gateRampStep;
+    const float attackCoeff = tailAttackCoeff, releaseCoeff = tailReleaseCoeff;
+    const float attackShare = 1.0f - attackCoeff, releaseShare = 1.0f - releaseCoeff;
+    const std::int32_t peakHold = peakHoldSamples, gateHoldLength = gateHoldSamples;
+    float fast = fastPeak, slow = slowPeak, gate = gateLevel, tail = tailLevel;
+    std::int32_t fastHold = fastPeakHoldCounter, slowHold = slowPeakHoldCounter, gateHold = gateHoldCounter;
+    int writeIndex = tailWriteIndex;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float magnitude = std::fabs (inputAndResult[i]);
+        followHeldPeak (magnitude, fast, fastHold, peakHold, fastDecay);
+        followHeldPeak (magnitude, slow, slowHold, peakHold, slowDecay);
+        followGate (magnitude, gateHold, gate, gateHoldLength, rampStep);
+
+        line[writeIndex] = std::max (slow - fast, 0.0f) * gate;
+
+        const float readPosition = ((float)writeIndex - delaySamples) + (float)length;
+        const int whole = (int)readPosition;
+        const int once = whole < length ? whole : whole - length;
+        const int i0 = once < length ? once : whole % length;
+        const int i1 = i0 + 1 < length ? i0 + 1 : 0;
+        const float frac = readPosition - std::floor (readPosition);
+        const float delayed = (1.0f - frac) * line[i0] + frac * line[i1];
+
+        if (++writeIndex == length)
+            writeIndex = 0;
+
+        // smoothTail, with both of its possible results computed before the comparison picks one.
+        const float rising = attackShare * delayed + attackCoeff * tail;
+        const float falling = releaseShare * delayed + releaseCoeff * tail;
+        inputAndResult[i] = tail = delayed > tail ? rising : falling;
+    }
+
+    fastPeak = fast;
+    slowPeak = slow;
+    gateLevel = gate;
+    tailLevel = tail;
+    fastPeakHoldCounter = fastHold;
+    slowPeakHoldCounter = slowHold;
+    gateHoldCounter = gateHold;
+    tailWriteIndex = writeIndex;
 }
 
 float DustGenerator::nextCrackle (int channel, float dustAmount) noexcept
 {
     const int ch = std::clamp (channel, 0, numChannels - 1);
+    return filterCrackle (ch, nextImpulseAndNoise (ch, dustAmount));
+}
 
+// The decaying impulse plus a little noise: everything that draws.
+float DustGenerator::nextImpulseAndNoise (int ch, float dustAmount) noexcept
+{
     // 2 to 40 impulses per second.
     const float impulseChance = (dustAmount * 38.0f + 2.0f) / sampleRate;
 
@@ -145,8 +221,12 @@ float DustGenerator::nextCrackle (int channel, float dustAmount) noexcept
 
     crackleLevel[ch] = crackleLevel[ch] * crackleDecay[ch];
 
-    float v = crackleLevel[ch] * 1.4f + (nextDraw() * 2.0f - 1.0f) * 0.12f;
+    return crackleLevel[ch] * 1.4f + (nextDraw() * 2.0f - 1.0f) * 0.12f;
+}
 
+// Six one-pole low-passes, then three one-pole high-passes.
+float DustGenerator::filterCrackle (int ch, float v) noexcept
+{
     for (auto& state : lowpassState[ch])
     {
         state = (v - state) * lowpassCoeff + state;
@@ -160,4 +240,85 @@ float DustGenerator::nextCrackle (int channel, float dustAmount) noexcept
     }
 
     return v;
+}
+
+// Draws first, filters after: what nextCrackle draws never depends on its filters, so all the block's draws
+// can come first, in the order of the single calls, and the filters then run over the block.
+void DustGenerator::nextCrackleBlock (float* const* crackle, int channelCount, const float* dustAmount,
+                                      int numSamples) noexcept
+{
+    jassert (channelCount == 1 || channelCount == 2);
+    channelCount = std::clamp (channelCount, 1, 2);
+
+    for (int i = 0; i < numSamples; ++i)
+        for (int c = 0; c < channelCount; ++c)
+            crackle[c][i] = nextImpulseAndNoise (c, dustAmount[i]);
+
+    filterCrackleBlock (crackle, channelCount, numSamples);
+}
+
+float& DustGenerator::filterState (int ch, int stage) noexcept
+{
+    return stage < numLowpassStages ? lowpassState[ch][stage] : highpassState[ch][stage - numLowpassStages];
+}
+
+// filterCrackle over a block, in place, for one or two channels. One sample passes the nine stages one after
+// the other, but each stage depends only on its own previous state: so the stages run as a pipeline in which,
+// at step t, stage k filters sample t - k with the output that stage k - 1 gave in step t - 1. The nine
+// stages of a step are independent and run side by side; each stage still sees its samples in order, with the
+// same arithmetic. Lane c of the vectors carries channel c.
+void DustGenerator::filterCrackleBlock (float* const* signal, int channelCount, int numSamples) noexcept
+{
+    using Lanes = float __attribute__ ((vector_size (16)));
+    constexpr int numStages = numLowpassStages + numHighpassStages;
+    constexpr int lastStage = numStages - 1;
+
+    Lanes state[numStages]{};
+    Lanes output[numStages]{};
+    for (int k = 0; k < numStages; ++k)
+        for (int c = 0; c < channelCount; ++c)
+            state[k][c] = filterState (c, k);
+
+    const Lanes lowCoeff{lowpassCoeff, lowpassCoeff, lowpassCoeff, lowpassCoeff};
+    const Lanes highCoeff{highpassCoeff, highpassCoeff, highpassCoeff, highpassCoeff};
+    float* const first = signal[0];
+    float* const second = channelCount > 1 ? signal[1] : nullptr;
+
+    // Stages from..to of step t, the last one first, so that each reads its predecessor's previous output.
+    const auto step = [&] (int t, int from, int to)
+    {
+        for (int k = to; k >= from; --k)
+        {
+            const Lanes in = k > 0 ? output[k - 1] : Lanes{first[t], second != nullptr ? second[t] : 0.0f};
+            if (k < numLowpassStages)
+            {
+                state[k] = (in - state[k]) * lowCoeff + state[k];
+                output[k] = state[k];
+            }
+            else
+            {
+                state[k] = (in - state[k]) * highCoeff + state[k];
+                output[k] = in - state[k];
+            }
+        }
+
+        if (to == lastStage)
+        {
+            first[t - lastStage] = output[lastStage][0];
+            if (second != nullptr)
+                second[t - lastStage] = output[lastStage][1];
+        }
+    };
+
+    const int filled = std::min (numSamples, lastStage);
+    for (int t = 0; t < filled; ++t)
+        step (t, 0, t);
+    for (int t = filled; t < numSamples; ++t)
+        step (t, 0, lastStage);
+    for (int t = numSamples; t < numSamples + lastStage; ++t)
+        step (t, t - numSamples + 1, std::min (t, lastStage));
+
+    for (int k = 0; k < numStages; ++k)
+        for (int c = 0; c < channelCount; ++c)
+            filterState (c, k) = state[k][c];
 }

@@ -31,6 +31,15 @@ public:
     // The next crackle sample of one channel (clamped into 0..1); dustAmount in 0..1 sets the impulse rate.
     float nextCrackle (int channel, float dustAmount) noexcept;
 
+    // The same as processTail on input[0], input[1], ... in turn, each result written over its input.
+    void processTailBlock (float* inputAndResult, int numSamples) noexcept;
+
+    // The same as calling nextCrackle (c, dustAmount[i]) for each sample i and, within it, for each channel c
+    // from 0 to channelCount - 1 (one or two), writing the result to crackle[c][i]: the same draws in the
+    // same order, the same values and the same state afterwards.
+    void nextCrackleBlock (float* const* crackle, int channelCount, const float* dustAmount,
+                           int numSamples) noexcept;
+
 private:
     static constexpr int numChannels = 2;
     static constexpr int numLowpassStages = 6;
@@ -38,6 +47,11 @@ private:
 
     int tailDelayLength() const noexcept { return (int)tailDelayBuffer.size(); }
     float nextDraw() noexcept { return random.nextFloat(); }
+
+    float nextImpulseAndNoise (int ch, float dustAmount) noexcept;
+    float filterCrackle (int ch, float v) noexcept;
+    void filterCrackleBlock (float* const* signal, int channelCount, int numSamples) noexcept;
+    float& filterState (int ch, int stage) noexcept;
 
     juce::Random random{randomSeed};
     float lowpassCoeff = 0.0f;

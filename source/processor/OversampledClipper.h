@@ -30,10 +30,20 @@ public:
     // are clamped; the two channels share nothing but the coefficients.
     float processSample (int channel, float input, float threshold, float knee) noexcept;
 
+    // The same as numSamples calls of processSample on one channel, with threshold[i] for call i and one
+    // knee: the same outputs to the bit and the same rings afterwards, so both forms can be mixed. Faster,
+    // because the 48-tap sums of successive calls, which do not depend on each other, run side by side.
+    void processBlock (int channel, const float* input, const float* threshold, float knee, float* output,
+                       int numSamples) noexcept;
+
 private:
     static constexpr int inputRingLength = numTaps;
     static constexpr int oddRingLength = numTaps + 1;       // a value is first read one call after its write
     static constexpr int evenDelayLength = numTaps / 2 + 1; // read after the write of the same call
+    static constexpr int maxChunkLength = 256;              // calls that processBlock handles in one go
+
+    void processChunk (int ch, const float* input, const float* threshold, float knee, float* output,
+                       int numSamples) noexcept;
 
     float inputHistory[numChannels][inputRingLength]{};
     float oddHistory[numChannels][oddRingLength]{};
@@ -41,4 +51,11 @@ private:
     int inputIndex[numChannels]{};
     int oddIndex[numChannels]{};
     int evenIndex[numChannels]{};
+
+    // Whether the block form's sums take eight lanes at a time (AVX) or four (SSE2): eight where the
+    // processor has them. The results are the same either way; tests try both.
+    static bool processorHasEightLanes() noexcept;
+    bool useEightLanes = processorHasEightLanes();
+
+    friend struct OversampledClipperInspector; // white-box access for the tests
 };

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -71,6 +73,29 @@ float followLevel (float level, float input, float attackCoeff, float releaseCoe
     return (1.0f - k) * input + k * level;
 }
 
+// followLevel for the blockwise pass: both possible results are computed before the comparison picks one. The
+// products and sums are the same, but the comparison no longer holds them up, which shortens the chain from
+// one sample to the next.
+struct LevelFollower
+{
+    LevelFollower (float attack, float release) noexcept
+        : attackCoeff (attack)
+        , releaseCoeff (release)
+        , attackShare (1.0f - attack)
+        , releaseShare (1.0f - release)
+    {
+    }
+
+    float next (float level, float input) const noexcept
+    {
+        const float rising = attackShare * input + attackCoeff * level;
+        const float falling = releaseShare * input + releaseCoeff * level;
+        return input > level ? rising : falling;
+    }
+
+    float attackCoeff, releaseCoeff, attackShare, releaseShare;
+};
+
 // Length of a sixteenth note in samples at the given tempo: a quarter of a beat.
 float sixteenthNoteSamples (double bpm, double sampleRate) noexcept
 {
@@ -107,12 +132,128 @@ void setTarget (Smoothed& smoothed, float target) noexcept
         smoothed.setTargetValue (target);
 }
 
+float toDecibels (float gain) noexcept
+{
+    return juce::Decibels::gainToDecibels (gain, gainFloorDb);
+}
+
+// The transient amount is how far the fast-over-slow level rises above its own baseline, which falls at once
+// and rises slowly.
+float transientAmountFrom (float fastDb, float slowDb, float& baselineDb, float baselineCoeff) noexcept
+{
+    const float difference = std::max (fastDb - slowDb, 0.0f);
+
+    if (baselineDb > difference)
+        baselineDb = difference;
+    else
+        baselineDb = baselineCoeff * baselineDb + (1.0f - baselineCoeff) * difference;
+
+    return juce::jlimit (0.0f, 1.0f, (difference - baselineDb) / transientRangeDb);
+}
+
+// Quiet passages get up to 26 dB, faded in from -75 dBFS and held back while a transient plays.
+float boostTargetDb (float levelDb, float squeeze, float transient) noexcept
+{
+    if (!(levelDb < boostCeilingDb))
+        return 0.0f;
+
+    const float fadeIn = juce::jlimit (0.0f, 1.0f, (levelDb - boostFadeStartDb) / boostFadeRangeDb);
+    const float boostLimitDb =
+        std::min (maximumBoostDb * squeeze, boostPerDbBelowCeiling * (boostCeilingDb - levelDb));
+    return fadeIn * boostLimitDb * (1.0f - transient);
+}
+
+// The boost falls fast and rises slowly towards its target.
+float followBoost (float boost, float target, float fallCoeff, float riseCoeff) noexcept
+{
+    const float k = boost > target ? fallCoeff : riseCoeff;
+    return k * boost + (1.0f - k) * target;
+}
+
+// Four samples side by side, for the blockwise pass: every lane goes through exactly what one float goes
+// through (IEEE division and products lane by lane, selections instead of std::max and std::min).
+using FourSamples = float __attribute__ ((vector_size (16)));
+using FourMasks = std::int32_t __attribute__ ((vector_size (16)));
+
+inline float magnitudeOf (float x) noexcept
+{
+    return std::abs (x);
+}
+
+inline FourSamples magnitudeOf (FourSamples x) noexcept
+{
+    FourMasks bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    bits &= 0x7fffffff; // what std::abs does: clears the sign bit
+    std::memcpy (&x, &bits, sizeof (x));
+    return x;
+}
+
+// std::max and std::min, written out so that they also take vectors.
+template <typename T>
+inline T largerOf (T a, T b) noexcept
+{
+    return a < b ? b : a;
+}
+
+template <typename T>
+inline T smallerOf (T a, T b) noexcept
+{
+    return b < a ? b : a;
+}
+
+// Squeeze: a boosted copy, limited to 0.5012 of full scale and never below unity gain, mixed in parallel and
+// renormalised. For one sample or, in the blockwise pass, four.
+template <typename T>
+inline T squeezeSample (T y, T gain, T mix, T norm) noexcept
+{
+    const T floor = T{} + squeezeMagnitudeFloor;
+    const T unity = T{} + 1.0f;
+    const T boost = largerOf (smallerOf (squeezeCeiling / largerOf (magnitudeOf (y), floor), gain), unity);
+    return ((y * boost) * mix + y) * norm;
+}
+
+// Tilt and the 15 Hz high-pass act on what the processing added, never on the dry signal, which is added back
+// before the final clip.
+inline float tiltAndRestore (float difference, float dry, float& tiltLow, float& dc, float tiltCoeff,
+                             float dcCoeff, float lowGain, float highGain) noexcept
+{
+    tiltLow = (difference - tiltLow) * tiltCoeff + tiltLow;
+    const float low = tiltLow;
+    const float tilted = (difference - low) * highGain + lowGain * low;
+
+    dc = (tilted - dc) * dcCoeff + dc;
+    const float out = (tilted - dc) + dry;
+
+    return softClip (out, finalClipThreshold, finalClipKnee);
+}
+
+// A value's bits: equal bits give equal results from any function of that value alone.
+inline std::uint32_t bitsOf (float value) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &value, sizeof (bits));
+    return bits;
+}
+
+// The values getNextValue would return for the next numSamples samples, the same steps taken.
+void fillFromSmoother (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>& smoothed, float* values,
+                       int numSamples) noexcept
+{
+    int i = 0;
+    for (; i < numSamples && smoothed.isSmoothing(); ++i)
+        values[i] = smoothed.getNextValue();
+
+    // Once the ramp is over, getNextValue returns the target and changes nothing.
+    std::fill (values + i, values + numSamples, smoothed.getTargetValue());
+}
+
 // A NaN or an infinity from upstream would stay in every follower and filter state; it enters as silence.
 void silenceNonFiniteSamples (float* samples, int numSamples) noexcept
 {
+    // Written as a selection on every sample (finite ones keep their value), so that it runs on vectors.
     for (int i = 0; i < numSamples; ++i)
-        if (!std::isfinite (samples[i]))
-            samples[i] = 0.0f;
+        samples[i] = std::isfinite (samples[i]) ? samples[i] : 0.0f;
 }
 } // namespace
 
@@ -201,8 +342,16 @@ void MorvelianAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
     for (int c = 0; c < block.numChannels; ++c)
         silenceNonFiniteSamples (buffer.getWritePointer (c), block.numSamples);
 
-    runControlPass (buffer, block);
-    runAudioPass (buffer, block);
+    if (useBlockwisePasses)
+    {
+        runControlPassBlockwise (buffer, block);
+        runAudioPassBlockwise (buffer, block);
+    }
+    else
+    {
+        runControlPass (buffer, block);
+        runAudioPass (buffer, block);
+    }
 
     // Finite input of absurd size (beyond 1e37) can still overflow inside the chain; start it afresh then.
     if (!carriedStateIsFinite())
@@ -289,44 +438,22 @@ void MorvelianAudioProcessor::runControlPass (const juce::AudioBuffer<float>& bu
         fastEnvelope = followLevel (fastEnvelope, magnitude, fastAttackCoeff, fastReleaseCoeff);
         slowEnvelope = followLevel (slowEnvelope, magnitude, slowAttackCoeff, slowReleaseCoeff);
 
-        // The transient amount is how far the fast-over-slow level rises above its own slow baseline.
+        // Below the floor (about -100 dBFS) there is no transient, and the baseline holds.
         float transient = 0.0f;
         if (fastEnvelope >= transientFloor)
-        {
-            const float fastDb = juce::Decibels::gainToDecibels (fastEnvelope, gainFloorDb);
-            const float slowDb = juce::Decibels::gainToDecibels (slowEnvelope, gainFloorDb);
-            const float difference = std::max (fastDb - slowDb, 0.0f);
-
-            if (baselineDb > difference)
-                baselineDb = difference;
-            else
-                baselineDb = baselineCoeff * baselineDb + (1.0f - baselineCoeff) * difference;
-
-            transient = juce::jlimit (0.0f, 1.0f, (difference - baselineDb) / transientRangeDb);
-        }
+            transient = transientAmountFrom (toDecibels (fastEnvelope), toDecibels (slowEnvelope), baselineDb,
+                                             baselineCoeff);
         control[transientAmount][i] = transient;
 
         control[dustTailLevel][i] = dustGenerator.processTail (mono);
 
         levelEnvelope = followLevel (levelEnvelope, magnitude, levelAttackCoeff, levelReleaseCoeff);
 
-        // Quiet passages get up to 26 dB, faded in from -75 dBFS and held back while a transient plays.
-        float boostTargetDb = 0.0f;
+        float boostTarget = 0.0f;
         if (squeeze > squeezeActiveFloor)
-        {
-            const float levelDb = juce::Decibels::gainToDecibels (levelEnvelope, gainFloorDb);
-            if (levelDb < boostCeilingDb)
-            {
-                const float fadeIn =
-                    juce::jlimit (0.0f, 1.0f, (levelDb - boostFadeStartDb) / boostFadeRangeDb);
-                const float boostLimitDb =
-                    std::min (maximumBoostDb * squeeze, boostPerDbBelowCeiling * (boostCeilingDb - levelDb));
-                boostTargetDb = fadeIn * boostLimitDb * (1.0f - transient);
-            }
-        }
+            boostTarget = boostTargetDb (toDecibels (levelEnvelope), squeeze, transient);
 
-        const float boostCoeff = boostDb > boostTargetDb ? boostFallCoeff : boostRiseCoeff;
-        boostDb = boostCoeff * boostDb + (1.0f - boostCoeff) * boostTargetDb;
+        boostDb = followBoost (boostDb, boostTarget, boostFallCoeff, boostRiseCoeff);
         control[squeezeGain][i] = juce::Decibels::decibelsToGain (boostDb);
     }
 }
@@ -367,26 +494,280 @@ void MorvelianAudioProcessor::runAudioPass (juce::AudioBuffer<float>& buffer, Bl
                 y = y + (((crackle * crackleScale) * crackleGain) * dust) * control[dustTailLevel][i];
             }
 
-            const float boost =
-                std::max (std::min (squeezeCeiling / std::max (std::abs (y), squeezeMagnitudeFloor),
-                                    control[squeezeGain][i]),
-                          1.0f);
-            const float z = ((y * boost) * control[squeezeMix][i] + y) * control[squeezeNorm][i];
+            const float z =
+                squeezeSample (y, control[squeezeGain][i], control[squeezeMix][i], control[squeezeNorm][i]);
 
-            // Tilt and the 15 Hz high-pass act on what the processing added, never on the dry signal.
             const int ch = juce::jlimit (0, 1, c);
-            const float difference = z - dry;
-            tiltLowState[ch] = (difference - tiltLowState[ch]) * tiltCoeff + tiltLowState[ch];
-            const float low = tiltLowState[ch];
-            const float tilted =
-                (difference - low) * control[tiltHighGain][i] + control[tiltLowGain][i] * low;
-
-            dcState[ch] = (tilted - dcState[ch]) * dcCoeff + dcState[ch];
-            const float out = (tilted - dcState[ch]) + dry;
-
-            channels[c][i] = softClip (out, finalClipThreshold, finalClipKnee);
+            channels[c][i] = tiltAndRestore (z - dry, dry, tiltLowState[ch], dcState[ch], tiltCoeff, dcCoeff,
+                                             control[tiltLowGain][i], control[tiltHighGain][i]);
         }
     }
+}
+
+// runControlPass, one stage at a time over the block instead of one sample at a time through all stages.
+// Every smoother and follower still takes its samples in order with the same arithmetic, and none depends on
+// another's state, so the order in which they run does not matter. Values that depend on one control value
+// alone (the Squeeze mix, the Tilt gains) are computed only when that value changes: equal bits in, equal
+// bits out, and while a control rests that spares a power and a division per sample.
+void MorvelianAudioProcessor::runControlPassBlockwise (const juce::AudioBuffer<float>& buffer,
+                                                       BlockExtent block) noexcept
+{
+    const int n = block.numSamples;
+    float* const* control = controlBuffer.getArrayOfWritePointers();
+    const float* const input0 = buffer.getReadPointer (0);
+    const float* const input1 = block.numChannels > 1 ? buffer.getReadPointer (1) : nullptr;
+    const float channelShare = 1.0f / (float)block.numChannels;
+
+    // Until they are replaced below, squeezeMix holds the smoothed Squeeze, tiltLowGain the smoothed Tilt and
+    // dustTailLevel the mono detector signal.
+    float* const squeeze = control[squeezeMix];
+    float* const tilt = control[tiltLowGain];
+    float* const mono = control[dustTailLevel];
+
+    fillFromSmoother (punchSmoothed, control[punchAmount], n);
+    fillFromSmoother (dustSmoothed, control[dustAmount], n);
+    fillFromSmoother (squeezeSmoothed, squeeze, n);
+    fillFromSmoother (tiltSmoothed, tilt, n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        float sum = 0.0f;
+        sum = sum + input0[i];
+        if (input1 != nullptr)
+            sum = sum + input1[i];
+        mono[i] = sum * channelShare;
+    }
+
+    for (int start = 0; start < n; start += controlChunkLength)
+        runDetectorChunk (start, std::min (controlChunkLength, n - start));
+
+    dustGenerator.processTailBlock (mono, n);
+
+    float mix = 0.0f, norm = 0.0f, previousSqueeze = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        const float s = squeeze[i];
+        if (i == 0 || bitsOf (s) != bitsOf (previousSqueeze))
+        {
+            mix = juce::jlimit (0.0f, 1.0f, s) * maximumSqueezeMix;
+            norm = 1.0f / (mix + 1.0f);
+            previousSqueeze = s;
+        }
+        control[squeezeMix][i] = mix;
+        control[squeezeNorm][i] = norm;
+    }
+
+    float lowGain = 0.0f, highGain = 0.0f, previousTilt = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        const float t = tilt[i];
+        if (i == 0 || bitsOf (t) != bitsOf (previousTilt))
+        {
+            lowGain = juce::Decibels::decibelsToGain (-t * tiltDbAtFullScale);
+            highGain = 1.0f / lowGain;
+            previousTilt = t;
+        }
+        control[tiltLowGain][i] = lowGain;
+        control[tiltHighGain][i] = highGain;
+    }
+}
+
+// The transient detector and the Squeeze follower and boost for a run of samples, reading the mono signal and
+// the smoothed Squeeze from the control buffer. Sample by sample, each step waits for a logarithm and the
+// next sample's steps wait for this one's followers; split into stages, the followers run ahead, the
+// logarithms (and the powers that follow the boost) no longer wait for one another, and the short chains
+// left (baseline, boost) run on their own.
+void MorvelianAudioProcessor::runDetectorChunk (int start, int numSamples) noexcept
+{
+    const int n = numSamples;
+    const float* const mono = controlBuffer.getReadPointer (dustTailLevel, start);
+    const float* const squeeze = controlBuffer.getReadPointer (squeezeMix, start);
+    float* const transient = controlBuffer.getWritePointer (transientAmount, start);
+    float* const gain = controlBuffer.getWritePointer (squeezeGain, start);
+    auto& scratch = detectorScratch;
+
+    const LevelFollower fastFollower (fastAttackCoeff, fastReleaseCoeff);
+    const LevelFollower slowFollower (slowAttackCoeff, slowReleaseCoeff);
+    const LevelFollower levelFollower (levelAttackCoeff, levelReleaseCoeff);
+    float fast = fastEnvelope, slow = slowEnvelope, level = levelEnvelope;
+    for (int j = 0; j < n; ++j)
+    {
+        const float magnitude = std::abs (mono[j]);
+        fast = scratch.fastEnvelope[j] = fastFollower.next (fast, magnitude);
+        slow = scratch.slowEnvelope[j] = slowFollower.next (slow, magnitude);
+        level = scratch.levelEnvelope[j] = levelFollower.next (level, magnitude);
+    }
+    fastEnvelope = fast;
+    slowEnvelope = slow;
+    levelEnvelope = level;
+
+    // The logarithms, each only where runControlPass takes it.
+    for (int j = 0; j < n; ++j)
+        if (scratch.fastEnvelope[j] >= transientFloor)
+        {
+            scratch.fastDb[j] = toDecibels (scratch.fastEnvelope[j]);
+            scratch.slowDb[j] = toDecibels (scratch.slowEnvelope[j]);
+        }
+    for (int j = 0; j < n; ++j)
+        if (squeeze[j] > squeezeActiveFloor)
+            scratch.levelDb[j] = toDecibels (scratch.levelEnvelope[j]);
+
+    const float fallShare = 1.0f - boostFallCoeff, riseShare = 1.0f - boostRiseCoeff;
+    float baseline = baselineDb, boost = boostDb;
+    for (int j = 0; j < n; ++j)
+    {
+        float amount = 0.0f;
+        if (scratch.fastEnvelope[j] >= transientFloor)
+            amount = transientAmountFrom (scratch.fastDb[j], scratch.slowDb[j], baseline, baselineCoeff);
+        transient[j] = amount;
+
+        float boostTarget = 0.0f;
+        if (squeeze[j] > squeezeActiveFloor)
+            boostTarget = boostTargetDb (scratch.levelDb[j], squeeze[j], amount);
+
+        // followBoost, with both of its possible results computed before the comparison picks one.
+        const float falling = boostFallCoeff * boost + fallShare * boostTarget;
+        const float rising = boostRiseCoeff * boost + riseShare * boostTarget;
+        boost = boost > boostTarget ? falling : rising;
+        scratch.boostDb[j] = boost;
+    }
+    baselineDb = baseline;
+    boostDb = boost;
+
+    // The boost only rests at exactly the same value once it has settled; then one power serves.
+    float previousBoost = 0.0f, boostGain = 0.0f;
+    for (int j = 0; j < n; ++j)
+    {
+        const float b = scratch.boostDb[j];
+        if (j == 0 || bitsOf (b) != bitsOf (previousBoost))
+        {
+            boostGain = juce::Decibels::decibelsToGain (b);
+            previousBoost = b;
+        }
+        gain[j] = boostGain;
+    }
+}
+
+void MorvelianAudioProcessor::runAudioPassBlockwise (juce::AudioBuffer<float>& buffer,
+                                                     BlockExtent block) noexcept
+{
+    const int n = block.numSamples;
+    const float* const dust = controlBuffer.getReadPointer (dustAmount);
+    const bool dustActive = std::max (dust[n - 1], dust[0]) > 0.0f;
+
+    for (int start = 0; start < n; start += audioChunkLength)
+        runAudioChunk (buffer.getArrayOfWritePointers(), block.numChannels, start,
+                       std::min (audioChunkLength, n - start), dustActive);
+}
+
+// runAudioPass for a run of samples, one step at a time for all of them instead of one sample at a time
+// through all steps. Every stage with state (dry delay, clipper, crackle, Tilt, high-pass) still takes its
+// samples in order, each channel through its own state; the clipper and the crackle source have block forms
+// that give what their single calls give, and the crackle's draws keep their order (sample by sample, channel
+// 0 first). All inputs are read before the first output is written over them.
+void MorvelianAudioProcessor::runAudioChunk (float* const* channels, int numChannels, int start,
+                                             int numSamples, bool dustActive) noexcept
+{
+    constexpr int latency = OversampledClipper::latencySamples;
+    const int n = numSamples;
+    const auto controlAt = [this, start] (int channel)
+    { return controlBuffer.getReadPointer (channel, start); };
+    const float* const punch = controlAt (punchAmount);
+    const float* const transient = controlAt (transientAmount);
+    auto& scratch = audioScratch;
+
+    for (int j = 0; j < n; ++j)
+        scratch.threshold[j] = 1.0f - punch[j] * punchThresholdRange;
+
+    const int writeSlot = dryDelayWriteIndex;
+    jassert ((int)dryDelay[0].size() == dryDelayLength);
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const float* const in = channels[c] + start;
+        float* const dry = scratch.dry[c];
+        float* const line = dryDelay[(size_t)c].data();
+
+        // The dry path: sample j reads what sample j - 48 wrote, from the line or from this chunk.
+        for (int j = 0; j < std::min (n, latency); ++j)
+            dry[j] = line[(writeSlot + 1 + j) % dryDelayLength];
+        for (int j = latency; j < n; ++j)
+            dry[j] = in[j - latency];
+        for (int j = std::max (0, n - dryDelayLength); j < n; ++j)
+            line[(writeSlot + j) % dryDelayLength] = in[j];
+
+        float* const y = scratch.processed[c];
+        for (int j = 0; j < n; ++j)
+            y[j] = ((punch[j] * transient[j]) * punchDriveRange + 1.0f) * in[j];
+        oversampledClipper.processBlock (c, y, scratch.threshold, punchKnee, y, n);
+    }
+    dryDelayWriteIndex = (writeSlot + n) % dryDelayLength;
+
+    if (dustActive)
+    {
+        const float* const dust = controlAt (dustAmount);
+        const float* const tail = controlAt (dustTailLevel);
+        float* const crackle[] = {scratch.crackle[0], scratch.crackle[1]};
+        dustGenerator.nextCrackleBlock (crackle, numChannels, dust, n);
+
+        for (int c = 0; c < numChannels; ++c)
+            for (int j = 0; j < n; ++j)
+                scratch.processed[c][j] =
+                    scratch.processed[c][j] +
+                    (((crackle[c][j] * crackleScale) * crackleGain) * dust[j]) * tail[j];
+    }
+
+    const float* const gain = controlAt (squeezeGain);
+    const float* const mix = controlAt (squeezeMix);
+    const float* const norm = controlAt (squeezeNorm);
+    for (int c = 0; c < numChannels; ++c)
+    {
+        float* const y = scratch.processed[c];
+        const float* const dry = scratch.dry[c];
+        const auto load = [] (const float* source)
+        {
+            FourSamples v;
+            std::memcpy (&v, source, sizeof (v));
+            return v;
+        };
+
+        int j = 0;
+        for (; j + 4 <= n; j += 4)
+        {
+            const FourSamples difference =
+                squeezeSample (load (y + j), load (gain + j), load (mix + j), load (norm + j)) -
+                load (dry + j);
+            std::memcpy (y + j, &difference, sizeof (difference));
+        }
+        for (; j < n; ++j)
+            y[j] = squeezeSample (y[j], gain[j], mix[j], norm[j]) - dry[j];
+    }
+
+    // Each channel's Tilt and high-pass states form a chain from sample to sample; the channels' chains are
+    // independent, so both advance in one loop, their states held in locals that the writes cannot touch.
+    const float* const lowGain = controlAt (tiltLowGain);
+    const float* const highGain = controlAt (tiltHighGain);
+    const auto restore = [&] (auto channelCount)
+    {
+        const float tiltK = tiltCoeff, dcK = dcCoeff;
+        float low[2] = {tiltLowState[0], tiltLowState[1]};
+        float dc[2] = {dcState[0], dcState[1]};
+
+        for (int j = 0; j < n; ++j)
+            for (int c = 0; c < channelCount(); ++c)
+                channels[c][start + j] = tiltAndRestore (scratch.processed[c][j], scratch.dry[c][j], low[c],
+                                                         dc[c], tiltK, dcK, lowGain[j], highGain[j]);
+
+        for (int c = 0; c < channelCount(); ++c)
+        {
+            tiltLowState[c] = low[c];
+            dcState[c] = dc[c];
+        }
+    };
+    if (numChannels == 2)
+        restore (std::integral_constant<int, 2>{});
+    else
+        restore (std::integral_constant<int, 1>{});
 }
 
 bool MorvelianAudioProcessor::carriedStateIsFinite() const noexcept

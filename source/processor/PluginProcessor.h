@@ -112,12 +112,48 @@ private:
 
     juce::AudioBuffer<float> controlBuffer;
 
+    // The blockwise control pass runs its detectors in chunks of at most this many samples, with this scratch
+    // space for the intermediate values of each step.
+    static constexpr int controlChunkLength = 256;
+    struct DetectorChunkScratch
+    {
+        float fastEnvelope[controlChunkLength];
+        float slowEnvelope[controlChunkLength];
+        float levelEnvelope[controlChunkLength];
+        float fastDb[controlChunkLength];
+        float slowDb[controlChunkLength];
+        float levelDb[controlChunkLength];
+        float boostDb[controlChunkLength];
+    };
+    DetectorChunkScratch detectorScratch{};
+
+    // The audio pass works through a block in chunks of at most this many samples, with this scratch space:
+    // fixed in size, so that no block length makes the audio thread allocate for it.
+    static constexpr int audioChunkLength = 256;
+    struct AudioChunkScratch
+    {
+        float threshold[audioChunkLength];
+        float dry[2][audioChunkLength];
+        float processed[2][audioChunkLength];
+        float crackle[2][audioChunkLength];
+    };
+    AudioChunkScratch audioScratch{};
+
+    // The control and audio passes come in two forms with the same results to the bit: the plain one, sample
+    // by sample as the algorithm reads, and the blockwise one, which processBlock uses. Tests switch.
+    bool useBlockwisePasses = true;
+
     bool isPrepared() const noexcept { return !dryDelay[0].empty(); }
     double hostTempoBpm() const;
 
     BlockExtent setUpBlock (juce::AudioBuffer<float>& buffer);
     void runControlPass (const juce::AudioBuffer<float>& buffer, BlockExtent block) noexcept;
     void runAudioPass (juce::AudioBuffer<float>& buffer, BlockExtent block) noexcept;
+    void runControlPassBlockwise (const juce::AudioBuffer<float>& buffer, BlockExtent block) noexcept;
+    void runDetectorChunk (int start, int numSamples) noexcept;
+    void runAudioPassBlockwise (juce::AudioBuffer<float>& buffer, BlockExtent block) noexcept;
+    void runAudioChunk (float* const* channels, int numChannels, int start, int numSamples,
+                        bool dustActive) noexcept;
 
     bool carriedStateIsFinite() const noexcept;
     void clearCarriedSignalState() noexcept;

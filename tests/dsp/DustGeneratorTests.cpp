@@ -572,3 +572,166 @@ TEST (DustGenerator, CrackleClampsChannelNumbersOutsideZeroToOne)
         }
     }
 }
+
+namespace
+{
+// Whether two generators stand at the same point of their random sequence with the same signal state, to the
+// bit (their coefficients come from the same preparation).
+void expectSameSignalState (DustGenerator& actual, DustGenerator& expected)
+{
+    const DustGeneratorInspector a{actual}, e{expected};
+    ASSERT_EQ (a.random().getSeed(), e.random().getSeed());
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int stage = 0; stage < 6; ++stage)
+            ASSERT_EQ (floatBits (a.lowpassState (ch, stage)), floatBits (e.lowpassState (ch, stage)));
+        for (int stage = 0; stage < 3; ++stage)
+            ASSERT_EQ (floatBits (a.highpassState (ch, stage)), floatBits (e.highpassState (ch, stage)));
+        ASSERT_EQ (floatBits (a.crackleLevel (ch)), floatBits (e.crackleLevel (ch)));
+        ASSERT_EQ (floatBits (a.crackleDecay (ch)), floatBits (e.crackleDecay (ch)));
+    }
+
+    ASSERT_EQ (floatBits (a.fastPeak()), floatBits (e.fastPeak()));
+    ASSERT_EQ (floatBits (a.slowPeak()), floatBits (e.slowPeak()));
+    ASSERT_EQ (a.fastPeakHoldCounter(), e.fastPeakHoldCounter());
+    ASSERT_EQ (a.slowPeakHoldCounter(), e.slowPeakHoldCounter());
+    ASSERT_EQ (floatBits (a.gateLevel()), floatBits (e.gateLevel()));
+    ASSERT_EQ (a.gateHoldCounter(), e.gateHoldCounter());
+    ASSERT_EQ (floatBits (a.tailLevel()), floatBits (e.tailLevel()));
+    ASSERT_EQ (a.tailWriteIndex(), e.tailWriteIndex());
+    ASSERT_EQ (a.tailDelayBuffer().size(), e.tailDelayBuffer().size());
+    for (size_t i = 0; i < a.tailDelayBuffer().size(); ++i)
+        ASSERT_EQ (floatBits (a.tailDelayBuffer()[i]), floatBits (e.tailDelayBuffer()[i])) << "slot " << i;
+}
+
+void expectSameBits (const std::vector<float>& actual, const std::vector<float>& expected)
+{
+    ASSERT_EQ (actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i)
+        ASSERT_EQ (floatBits (actual[i]), floatBits (expected[i])) << "at " << i;
+}
+} // namespace
+
+// The crackle's block form against single calls: the same values, draws and states, over runs of every length
+// (0 to beyond any block), one or two channels, Dust resting, ramping, off and full, and rates from 40 Hz (an
+// impulse on every call) up. Some runs on the block generator are single calls, so both forms mix.
+TEST (DustGenerator, CrackleBlockFormMatchesSingleCallsToTheBit)
+{
+    for (const double rate : {44100.0, 96000.0, 8000.0, 40.0})
+    {
+        SCOPED_TRACE (testing::Message() << rate << " Hz");
+        juce::Random random (7);
+        DustGenerator single, blockwise;
+        single.prepare (rate);
+        blockwise.prepare (rate);
+
+        for (int run = 0; run < 200; ++run)
+        {
+            const int numChannels = 1 + random.nextInt (2);
+            const int lengths[] = {0, 1, 2, 8, 9, 10, 17, 256, random.nextInt (1200)};
+            const int length = lengths[random.nextInt ((int)std::size (lengths))];
+            SCOPED_TRACE (testing::Message()
+                          << "run " << run << ", " << numChannels << " channels, length " << length);
+
+            std::vector<float> dust ((size_t)length);
+            const float from = random.nextInt (4) == 0 ? 0.0f : random.nextFloat();
+            const float to = random.nextInt (3) == 0 ? from : (random.nextBool() ? 1.0f : random.nextFloat());
+            for (int i = 0; i < length; ++i)
+                dust[(size_t)i] = from + (to - from) * (float)i / (float)std::max (1, length - 1);
+
+            std::vector<std::vector<float>> expected ((size_t)numChannels,
+                                                      std::vector<float> ((size_t)length));
+            for (int i = 0; i < length; ++i)
+                for (int c = 0; c < numChannels; ++c)
+                    expected[(size_t)c][(size_t)i] = single.nextCrackle (c, dust[(size_t)i]);
+
+            std::vector<std::vector<float>> actual ((size_t)numChannels, std::vector<float> ((size_t)length));
+            if (random.nextInt (4) > 0)
+            {
+                float* channels[] = {actual[0].data(), actual.back().data()};
+                blockwise.nextCrackleBlock (channels, numChannels, dust.data(), length);
+            }
+            else
+            {
+                for (int i = 0; i < length; ++i)
+                    for (int c = 0; c < numChannels; ++c)
+                        actual[(size_t)c][(size_t)i] = blockwise.nextCrackle (c, dust[(size_t)i]);
+            }
+
+            for (int c = 0; c < numChannels; ++c)
+                expectSameBits (actual[(size_t)c], expected[(size_t)c]);
+            expectSameSignalState (blockwise, single);
+        }
+    }
+}
+
+// The tail follower's block form against single calls: the same results and the same state, over runs of
+// every length, tail delays from 0 to the whole line (changing between runs), loud, quiet and silent input
+// (the gate opening and closing, the peaks holding and decaying), and rates down to a line of 402 slots,
+// which the write position goes round many times.
+TEST (DustGenerator, TailBlockFormMatchesSingleCallsToTheBit)
+{
+    for (const double rate : {48000.0, 44100.0, 8000.0, 400.0})
+    {
+        SCOPED_TRACE (testing::Message() << rate << " Hz");
+        juce::Random random (11);
+        DustGenerator single, blockwise;
+        single.prepare (rate);
+        blockwise.prepare (rate);
+        const float wholeLine = (float)DustGeneratorInspector{single}.tailDelayBuffer().size() - 2.0f;
+        int n = 0;
+
+        for (int run = 0; run < 300; ++run)
+        {
+            const int lengths[] = {0, 1, 2, 3, 64, random.nextInt (3000)};
+            const int length = lengths[random.nextInt ((int)std::size (lengths))];
+            const float delays[] = {0.0f,
+                                    1.0f,
+                                    0.5f,
+                                    wholeLine,
+                                    random.nextFloat() * wholeLine,
+                                    (float)random.nextInt (600) + random.nextFloat()};
+            const float delay = delays[random.nextInt ((int)std::size (delays))];
+            const float levels[] = {1.0f, 0.01f, 0.00005f, 0.0f};
+            const float level = levels[random.nextInt ((int)std::size (levels))];
+            SCOPED_TRACE (testing::Message()
+                          << "run " << run << ", length " << length << ", delay " << delay);
+
+            single.setTailDelay (delay);
+            blockwise.setTailDelay (delay);
+
+            std::vector<float> input;
+            for (int i = 0; i < length; ++i, ++n)
+                input.push_back (level * burst (n) * (random.nextInt (50) == 0 ? 0.0f : 1.0f));
+
+            std::vector<float> expected;
+            for (float x : input)
+                expected.push_back (single.processTail (x));
+
+            std::vector<float> actual = input;
+            if (random.nextInt (4) > 0)
+                blockwise.processTailBlock (actual.data(), length);
+            else
+                for (auto& x : actual)
+                    x = blockwise.processTail (x);
+
+            expectSameBits (actual, expected);
+            expectSameSignalState (blockwise, single);
+        }
+    }
+}
+
+TEST (DustGenerator, UnpreparedTailBlockStaysSilentAndTouchesNothing)
+{
+    DustGenerator generator;
+    std::vector<float> samples{0.5f, -1.0f, 0.25f};
+    generator.processTailBlock (samples.data(), (int)samples.size());
+
+    const DustGeneratorInspector inspect{generator};
+    for (float x : samples)
+        EXPECT_EQ (floatBits (x), floatBits (0.0f));
+    EXPECT_TRUE (inspect.tailDelayBuffer().empty());
+    EXPECT_EQ (inspect.fastPeak(), 0.0f);
+    EXPECT_EQ (inspect.gateHoldCounter(), 0);
+}

@@ -2,6 +2,7 @@
 #include "processor/SoftClip.h"
 
 #include "support/FloatBits.h"
+#include "support/OversampledClipperInspector.h"
 
 #include <juce_core/juce_core.h>
 
@@ -326,4 +327,83 @@ TEST (OversampledClipper, ThresholdStepIsWhollyInForceAfter48Calls)
 
     for (size_t call = stepCall + latency; call < stepped.size(); ++call)
         ASSERT_EQ (floatBits (stepped[call]), floatBits (afterOut[call])) << "call " << call;
+}
+
+// The block form against single calls, on two clippers fed the same runs: outputs and every ring and position
+// afterwards must match to the bit. Runs vary in channel (out-of-range ones too), length (0 to several
+// chunks), knee and thresholds, and some runs on the block clipper are single calls, so both forms mix. Both
+// vector widths are tried, the wider one where the processor has it.
+// Non-finite hits come in two passes, NaN in one and infinities in the other: within one 48-tap sum a NaN
+// input and an infinity that cancels another would meet as two NaNs, whose sign depends on operand order.
+TEST (OversampledClipper, BlockFormMatchesSingleCallsToTheBitAndLeavesTheSameRings)
+{
+    const float infinity = std::numeric_limits<float>::infinity();
+    const float largest = std::numeric_limits<float>::max();
+
+    for (const bool eightLanes : {false, true})
+    {
+        if (eightLanes && !OversampledClipperInspector::processorHasEightLanes())
+            continue;
+
+        for (const bool withNaN : {true, false})
+        {
+            SCOPED_TRACE (testing::Message() << (eightLanes ? "eight" : "four") << " lanes, "
+                                             << (withNaN ? "NaN hits" : "infinite and huge hits"));
+            juce::Random random (withNaN ? 31 : 32);
+            OversampledClipper single, blockwise;
+            const OversampledClipperInspector inspector{blockwise};
+            inspector.useEightLanes (eightLanes);
+
+            for (int run = 0; run < 300; ++run)
+            {
+                const int channel = random.nextInt ({-1, 3});
+                const int lengths[] = {0, 1, 2, 47, 48, 49, 64, 128, 129, random.nextInt (700)};
+                const int length = lengths[random.nextInt ((int)std::size (lengths))];
+                const float knees[] = {knee, 0.12f, 0.01f + random.nextFloat()};
+                const float runKnee = knees[random.nextInt ((int)std::size (knees))];
+                const float peaks[] = {0.1f, 1.0f, 4.0f};
+                const float peak = peaks[random.nextInt ((int)std::size (peaks))];
+                SCOPED_TRACE (testing::Message()
+                              << "run " << run << ", channel " << channel << ", length " << length);
+
+                std::vector<float> input = randomSignal (random, (size_t)length, peak);
+                std::vector<float> threshold;
+                const float steady = random.nextFloat() * 1.2f;
+                for (int i = 0; i < length; ++i)
+                    threshold.push_back (random.nextInt (3) == 0 ? steady : random.nextFloat() * 1.5f);
+
+                const float hits[] = {infinity, -infinity, largest, -largest};
+                for (auto& x : input)
+                    if (random.nextInt (400) == 0)
+                        x = withNaN ? quietNaN : hits[random.nextInt ((int)std::size (hits))];
+
+                std::vector<float> expected;
+                for (int i = 0; i < length; ++i)
+                    expected.push_back (
+                        single.processSample (channel, input[(size_t)i], threshold[(size_t)i], runKnee));
+
+                std::vector<float> actual (input.size());
+                switch (random.nextInt (3))
+                {
+                    case 0:
+                        blockwise.processBlock (channel, input.data(), threshold.data(), runKnee,
+                                                actual.data(), length);
+                        break;
+                    case 1: // in place
+                        actual = input;
+                        blockwise.processBlock (channel, actual.data(), threshold.data(), runKnee,
+                                                actual.data(), length);
+                        break;
+                    default:
+                        for (int i = 0; i < length; ++i)
+                            actual[(size_t)i] = blockwise.processSample (channel, input[(size_t)i],
+                                                                         threshold[(size_t)i], runKnee);
+                        break;
+                }
+
+                expectBitIdentical (actual, expected);
+                ASSERT_TRUE (inspector.sameRingsAs (single));
+            }
+        }
+    }
 }

@@ -2,11 +2,14 @@
 
 #include "support/FloatBits.h"
 
+#include <juce_core/juce_core.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <math.h>
+#include <vector>
 
 namespace
 {
@@ -83,4 +86,44 @@ TEST (SoftClip, IsOddMonotonicAndBoundedByThresholdPlusKnee)
     // Slope 1 where it leaves the identity: no kink at the threshold.
     const float justAbove = threshold + 1.0e-3f;
     EXPECT_NEAR (softClip (justAbove, threshold, knee), justAbove, 1.0e-5f);
+}
+
+// The block form against softClip on each sample: runs of every length around the groups of four, in place
+// and not, with values inside, at and beyond their thresholds, signed zeros, NaN and infinities.
+TEST (SoftClip, BlockFormGivesSoftClipOfEachSample)
+{
+    juce::Random random (3);
+    const float specials[] = {0.0f,
+                              -0.0f,
+                              0.5f,
+                              -0.5f,
+                              infinity,
+                              -infinity,
+                              std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::max()};
+
+    for (int run = 0; run < 500; ++run)
+    {
+        const int length = random.nextInt (40);
+        const float knee = random.nextBool() ? 0.5f : random.nextFloat();
+        std::vector<float> x, threshold;
+        for (int i = 0; i < length; ++i)
+        {
+            threshold.push_back (random.nextInt (4) == 0 ? 0.5f : random.nextFloat() * 1.5f);
+            const bool special = random.nextInt (10) == 0;
+            x.push_back (special ? specials[random.nextInt ((int)std::size (specials))]
+                                 : (random.nextFloat() * 2.0f - 1.0f) * (random.nextBool() ? 0.4f : 2.0f));
+        }
+
+        std::vector<float> out (x.size());
+        const bool inPlace = random.nextBool();
+        if (inPlace)
+            out = x;
+        softClipBlock (inPlace ? out.data() : x.data(), threshold.data(), knee, out.data(), length);
+
+        for (int i = 0; i < length; ++i)
+            ASSERT_EQ (floatBits (out[(size_t)i]),
+                       floatBits (softClip (x[(size_t)i], threshold[(size_t)i], knee)))
+                << "run " << run << ", sample " << i << " of " << x[(size_t)i];
+    }
 }

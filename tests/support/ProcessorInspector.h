@@ -47,6 +47,10 @@ struct ProcessorInspector
 
     const juce::AudioBuffer<float>& controlBuffer() const { return processor.controlBuffer; }
 
+    // Switches processBlock between the blockwise passes (the default) and the plain per-sample ones.
+    void useBlockwisePasses (bool blockwise) const { processor.useBlockwisePasses = blockwise; }
+    bool usesBlockwisePasses() const { return processor.useBlockwisePasses; }
+
     // The control channels of the last block, by name.
     static constexpr int punchAmount = MorvelianAudioProcessor::punchAmount;
     static constexpr int dustAmount = MorvelianAudioProcessor::dustAmount;
