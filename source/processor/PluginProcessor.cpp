@@ -14,10 +14,7 @@
 namespace
 {
 const juce::Identifier stateType{"PARAMS"};
-} // namespace
 
-namespace
-{
 constexpr float percentToUnit = 0.01f;
 constexpr double controlRampSeconds = 0.05;
 constexpr double sixteenthRampSeconds = 0.15;
@@ -213,10 +210,10 @@ inline T squeezeSample (T y, T gain, T mix, T norm) noexcept
     return ((y * boost) * mix + y) * norm;
 }
 
-// Tilt and the 15 Hz high-pass act on what the processing added, never on the dry signal, which is added back
-// before the final clip.
-inline float tiltAndRestore (float difference, float dry, float& tiltLow, float& dc, float tiltCoeff,
-                             float dcCoeff, float lowGain, float highGain) noexcept
+// Tilt and the 15 Hz high-pass act on what the processing added, never on the dry signal; the dry signal is
+// then added back and the sum goes through the final soft clip.
+inline float tiltRestoreAndClip (float difference, float dry, float& tiltLow, float& dc, float tiltCoeff,
+                                 float dcCoeff, float lowGain, float highGain) noexcept
 {
     tiltLow = (difference - tiltLow) * tiltCoeff + tiltLow;
     const float low = tiltLow;
@@ -498,8 +495,8 @@ void MorvelianAudioProcessor::runAudioPass (juce::AudioBuffer<float>& buffer, Bl
                 squeezeSample (y, control[squeezeGain][i], control[squeezeMix][i], control[squeezeNorm][i]);
 
             const int ch = juce::jlimit (0, 1, c);
-            channels[c][i] = tiltAndRestore (z - dry, dry, tiltLowState[ch], dcState[ch], tiltCoeff, dcCoeff,
-                                             control[tiltLowGain][i], control[tiltHighGain][i]);
+            channels[c][i] = tiltRestoreAndClip (z - dry, dry, tiltLowState[ch], dcState[ch], tiltCoeff,
+                                                 dcCoeff, control[tiltLowGain][i], control[tiltHighGain][i]);
         }
     }
 }
@@ -755,8 +752,9 @@ void MorvelianAudioProcessor::runAudioChunk (float* const* channels, int numChan
 
         for (int j = 0; j < n; ++j)
             for (int c = 0; c < channelCount(); ++c)
-                channels[c][start + j] = tiltAndRestore (scratch.processed[c][j], scratch.dry[c][j], low[c],
-                                                         dc[c], tiltK, dcK, lowGain[j], highGain[j]);
+                channels[c][start + j] =
+                    tiltRestoreAndClip (scratch.processed[c][j], scratch.dry[c][j], low[c], dc[c], tiltK, dcK,
+                                        lowGain[j], highGain[j]);
 
         for (int c = 0; c < channelCount(); ++c)
         {
