@@ -11,15 +11,9 @@ const juce::Colour background{0xff1a222e};
 const juce::Colour headerStrip{0xff5f8b86};
 const juce::Colour headerText{0xff16202b};
 const juce::Colour valueBoxFill{0xff2b3643};
-const juce::Colour track{0xff38424f};
-const juce::Colour cream{0xffe9e5d9};
-const juce::Colour bodyTop{0xff3a4655};
-const juce::Colour bodyMiddle{0xff313c4a};
-const juce::Colour bodyBottom{0xff29323f};
+using namespace editortest::knob;
 
 const float pi = juce::MathConstants<float>::pi;
-const float startAngle = pi * 1.2f;
-const float endAngle = pi * 2.8f;
 
 // The editor as the window shows it at the parameters' defaults.
 class EditorPainting : public EditorFixture

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/MessageLoop.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -7,8 +9,22 @@
 
 namespace editortest
 {
-// Runs the message loop until the condition holds or the time runs out; returns the condition.
-bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
+using testsupport::runMessageLoopUntil;
+
+// The knob's colours as drawn, and the default rotary travel, written out here so that the tests do not
+// take them from the code they check.
+namespace knob
+{
+inline const juce::Colour track{0xff38424f};
+inline const juce::Colour cream{0xffe9e5d9}; // value arc and pointer
+inline const juce::Colour bodyTop{0xff3a4655};
+inline const juce::Colour bodyMiddle{0xff313c4a}; // halfway down the body's gradient
+inline const juce::Colour bodyBottom{0xff29323f};
+inline const juce::Colour bodyOutline{0xff141b24};
+
+inline const float startAngle = juce::MathConstants<float>::pi * 1.2f;
+inline const float endAngle = juce::MathConstants<float>::pi * 2.8f;
+} // namespace knob
 
 // The component drawn by the software renderer at scale 1, as the window would show it.
 juce::Image render (juce::Component& component);

@@ -13,17 +13,11 @@ using editortest::pixelAt;
 using editortest::pointAtAngle;
 
 const juce::Colour canvasColour{0xff000000};
-const juce::Colour track{0xff38424f};
-const juce::Colour cream{0xffe9e5d9};
-const juce::Colour bodyOutline{0xff141b24};
-const juce::Colour bodyTop{0xff3a4655};
-const juce::Colour bodyMiddle{0xff313c4a}; // halfway down the body's gradient
-const juce::Colour bodyBottom{0xff29323f};
+using namespace editortest::knob;
+
 const juce::Colour tickedOutline{0xff5f8b86};
 const juce::Colour untickedOutline{0xff3c4a58};
 
-const float startAngle = juce::MathConstants<float>::pi * 1.2f;
-const float endAngle = juce::MathConstants<float>::pi * 2.8f;
 const float pi = juce::MathConstants<float>::pi;
 
 TEST (KelvaneLookAndFeel, SetsItsSixColourDefaultsAndKeepsTheRestOfTheDarkScheme)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/MessageLoop.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -14,8 +16,7 @@ juce::PluginDescription describeBundle();
 // A new instance of the plug-in, created on the message thread; fails the calling test when loading fails.
 std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 44100.0, int blockSize = 512);
 
-// Runs the host's message loop until the condition holds or the time runs out; returns the condition.
-bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
+using testsupport::runMessageLoopUntil;
 
 // The hosted parameter with the given name, or nullptr.
 juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name);

@@ -28,23 +28,12 @@ Signal variedMaterial (double sampleRate, double seconds, int numChannels, juce:
                           -1.0e30f,
                           3.0e38f};
 
-    for (size_t c = 0; c < signal.size(); ++c)
-        for (size_t i = 0; i < signal[c].size(); ++i)
-        {
-            auto& sample = signal[c][i];
-            if (i >= at (0.5) && i < at (0.7))
-                sample = 0.0f;
-            else if (i >= at (0.7) && i < at (1.2))
-                sample *= 0.004f;
-            else if (i >= at (1.2) && i < at (1.6))
-                sample *= 2.5f;
-            else if (i >= at (1.6) && i < at (3.4))
-                sample = 0.0f;
-            if (c == 1)
-                sample *= 0.6f;
+    processing::shapeIntoPassages (signal, sampleRate, {0.5, 0.7, 1.2, 1.6, 3.4});
+
+    for (auto& channel : signal)
+        for (auto& sample : channel)
             if (random.nextInt (20000) == 0)
                 sample = hits[random.nextInt ((int)std::size (hits))];
-        }
 
     // A burst of huge samples on every channel, which overflows inside the chain.
     for (auto& channel : signal)

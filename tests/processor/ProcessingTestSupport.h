@@ -142,6 +142,38 @@ inline Signal drumLikeSignal (double sampleRate, double seconds, int numChannels
     return signal;
 }
 
+// Start times, in seconds, of the passages that shapeIntoPassages lays over a signal.
+struct Passages
+{
+    double gap;         // silence
+    double quiet;       // -48 dB, for Squeeze
+    double loud;        // +8 dB, for the clippers
+    double longSilence; // long enough for the followers to decay into the denormal range
+    double end;         // back to the signal as it was
+};
+
+// Silences, a quiet passage and an overdriven one, with channel 1 quieter than channel 0 throughout.
+inline void shapeIntoPassages (Signal& signal, double sampleRate, Passages passages)
+{
+    const auto at = [sampleRate] (double time) { return (size_t)(time * sampleRate); };
+
+    for (size_t c = 0; c < signal.size(); ++c)
+        for (size_t i = 0; i < signal[c].size(); ++i)
+        {
+            auto& sample = signal[c][i];
+            if (i >= at (passages.gap) && i < at (passages.quiet))
+                sample = 0.0f;
+            else if (i >= at (passages.quiet) && i < at (passages.loud))
+                sample *= 0.004f;
+            else if (i >= at (passages.loud) && i < at (passages.longSilence))
+                sample *= 2.5f;
+            else if (i >= at (passages.longSilence) && i < at (passages.end))
+                sample = 0.0f;
+            if (c == 1)
+                sample *= 0.6f;
+        }
+}
+
 // Index of the first sample whose bits differ, as text for a failure message; empty when all are equal.
 inline std::string firstBitDifference (const Signal& actual, const Signal& expected)
 {

@@ -207,23 +207,7 @@ private:
 Signal variedMaterial (double sampleRate, double seconds, int numChannels)
 {
     auto signal = processing::drumLikeSignal (sampleRate, seconds, numChannels, 128.0, 3);
-    const auto at = [sampleRate] (double time) { return (size_t)(time * sampleRate); };
-
-    for (size_t c = 0; c < signal.size(); ++c)
-        for (size_t i = 0; i < signal[c].size(); ++i)
-        {
-            auto& sample = signal[c][i];
-            if (i >= at (1.0) && i < at (1.4))
-                sample = 0.0f;
-            else if (i >= at (1.4) && i < at (2.4))
-                sample *= 0.004f;
-            else if (i >= at (2.4) && i < at (3.0))
-                sample *= 2.5f;
-            else if (i >= at (3.0) && i < at (6.0))
-                sample = 0.0f;
-            if (c == 1)
-                sample *= 0.6f;
-        }
+    processing::shapeIntoPassages (signal, sampleRate, {1.0, 1.4, 2.4, 3.0, 6.0});
     return signal;
 }
 
