@@ -195,31 +195,29 @@ TEST (BlockSetUp, BlocksLongerThanPreparedWorkAndGrowTheControlBuffer)
 
 TEST (BlockSetUp, MonoFollowsChannelZeroAndStereoAveragesBoth)
 {
-    const Settings noDust{70.0f, 0.0f, 80.0f, 50.0f};
     const auto stereoInput = processing::drumLikeSignal (48000.0, 1.0, 2);
     const Signal monoInput{stereoInput[0]};
 
-    auto mono = processing::makePrepared (48000.0, 512, 1, noDust);
-    auto monoOutput = monoInput;
-    processing::processInBlocks (*mono, monoOutput, {512});
+    // The mono result, and the stereo result of the same signal on both channels.
+    const auto monoAndDoubled = [&monoInput] (const Settings& settings)
+    {
+        auto mono = processing::makePrepared (48000.0, 512, 1, settings);
+        auto monoOutput = monoInput;
+        processing::processInBlocks (*mono, monoOutput, {512});
+
+        auto stereo = processing::makePrepared (48000.0, 512, 2, settings);
+        Signal doubled{monoInput[0], monoInput[0]};
+        processing::processInBlocks (*stereo, doubled, {512});
+        return std::pair{monoOutput, doubled};
+    };
 
     // The same signal on both channels averages to itself, so each channel matches the mono result.
-    auto stereo = processing::makePrepared (48000.0, 512, 2, noDust);
-    Signal doubled{monoInput[0], monoInput[0]};
-    processing::processInBlocks (*stereo, doubled, {512});
-
+    const auto [monoOutput, doubled] = monoAndDoubled (Settings{70.0f, 0.0f, 80.0f, 50.0f});
     EXPECT_EQ (processing::firstBitDifference (Signal{doubled[0]}, monoOutput), "");
     EXPECT_EQ (processing::firstBitDifference (Signal{doubled[1]}, monoOutput), "");
 
     // With Dust the one generator's draws are shared out over the channels, so stereo crackles differently.
-    auto monoDust = processing::makePrepared (48000.0, 512, 1, lively);
-    auto monoDustOutput = monoInput;
-    processing::processInBlocks (*monoDust, monoDustOutput, {512});
-
-    auto stereoDust = processing::makePrepared (48000.0, 512, 2, lively);
-    Signal doubledDust{monoInput[0], monoInput[0]};
-    processing::processInBlocks (*stereoDust, doubledDust, {512});
-
+    const auto [monoDustOutput, doubledDust] = monoAndDoubled (lively);
     EXPECT_NE (processing::firstBitDifference (Signal{doubledDust[0]}, monoDustOutput), "");
     EXPECT_NE (processing::firstBitDifference (Signal{doubledDust[0]}, Signal{doubledDust[1]}), "");
 }
