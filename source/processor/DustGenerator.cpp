@@ -1,5 +1,7 @@
 #include "processor/DustGenerator.h"
 
+#include "processor/FourLanes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -269,7 +271,7 @@ float& DustGenerator::filterState (int ch, int stage) noexcept
 // same arithmetic. Lane c of the vectors carries channel c.
 void DustGenerator::filterCrackleBlock (float* const* signal, int channelCount, int numSamples) noexcept
 {
-    using Lanes = float __attribute__ ((vector_size (16)));
+    using Lanes = FourLanes;
     constexpr int numStages = numLowpassStages + numHighpassStages;
     constexpr int lastStage = numStages - 1;
 

@@ -1,5 +1,6 @@
 #include "processor/OversampledClipper.h"
 
+#include "processor/FourLanes.h"
 #include "processor/SoftClip.h"
 
 #include <algorithm>
@@ -43,7 +44,6 @@ void loadNewest (const float* ring, int length, int position, float* end, int co
 // order, as the scalar loop (no fused multiply-add: products are rounded before they are added), so every
 // lane's result is the scalar result. Four lanes are SSE2, which every x86-64 has; eight are AVX, taken only
 // where the processor has it.
-using FourLanes = float __attribute__ ((vector_size (16)));
 using EightLanes = float __attribute__ ((vector_size (32)));
 constexpr int sumsInFlight = 8; // independent sums per lane hide the latency of each addition
 constexpr int longestPass = 8 * sumsInFlight;

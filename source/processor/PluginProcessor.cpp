@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
+#include "processor/FourLanes.h"
 #include "processor/Parameters.h"
 #include "processor/SoftClip.h"
 #include "processor/StateScreening.h"
@@ -165,25 +166,6 @@ float followBoost (float boost, float target, float fallCoeff, float riseCoeff) 
 {
     const float k = boost > target ? fallCoeff : riseCoeff;
     return k * boost + (1.0f - k) * target;
-}
-
-// Four samples side by side, for the blockwise pass: every lane goes through exactly what one float goes
-// through (IEEE division and products lane by lane, selections instead of std::max and std::min).
-using FourSamples = float __attribute__ ((vector_size (16)));
-using FourMasks = std::int32_t __attribute__ ((vector_size (16)));
-
-inline float magnitudeOf (float x) noexcept
-{
-    return std::abs (x);
-}
-
-inline FourSamples magnitudeOf (FourSamples x) noexcept
-{
-    FourMasks bits;
-    std::memcpy (&bits, &x, sizeof (bits));
-    bits &= 0x7fffffff; // what std::abs does: clears the sign bit
-    std::memcpy (&x, &bits, sizeof (x));
-    return x;
 }
 
 // std::max and std::min, written out so that they also take vectors.
@@ -721,20 +703,12 @@ void MorvelianAudioProcessor::runAudioChunk (float* const* channels, int numChan
     {
         float* const y = scratch.processed[c];
         const float* const dry = scratch.dry[c];
-        const auto load = [] (const float* source)
-        {
-            FourSamples v;
-            std::memcpy (&v, source, sizeof (v));
-            return v;
-        };
-
         int j = 0;
         for (; j + 4 <= n; j += 4)
         {
-            const FourSamples difference =
-                squeezeSample (load (y + j), load (gain + j), load (mix + j), load (norm + j)) -
-                load (dry + j);
-            std::memcpy (y + j, &difference, sizeof (difference));
+            storeFour (y + j, squeezeSample (loadFour (y + j), loadFour (gain + j), loadFour (mix + j),
+                                             loadFour (norm + j)) -
+                                  loadFour (dry + j));
         }
         for (; j < n; ++j)
             y[j] = squeezeSample (y[j], gain[j], mix[j], norm[j]) - dry[j];
