@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "processor/ProcessingTestSupport.h"
 #include "support/ProcessorInspector.h"
 
 #include <benchmark/benchmark.h>
@@ -111,9 +112,10 @@ void reportPerFrame (benchmark::State& state, int blockSize)
     state.counters["realtime_factor"] = benchmark::Counter (frames / sampleRate, benchmark::Counter::kIsRate);
 }
 
-// processBlock on the next block of the loop. Each iteration also copies the block's input into place; that
-// copy is a tiny part of the time.
-void processBlock (benchmark::State& state, int blockSize, Form form)
+// processBlock (or, with the host's bypass on, processBlockBypassed) on the next block of the loop. Each
+// iteration also copies the block's input into place; that copy is a tiny part of the time.
+void processBlock (benchmark::State& state, int blockSize, Form form,
+                   processing::Bypass bypass = processing::Bypass::off)
 {
     Setup setup (blockSize, form);
     LoopReader reader (blockSize);
@@ -123,7 +125,10 @@ void processBlock (benchmark::State& state, int blockSize, Form form)
     for (auto _ : state)
     {
         reader.copyNextInto (block);
-        setup.processor.processBlock (block, midi);
+        if (bypass == processing::Bypass::on)
+            setup.processor.processBlockBypassed (block, midi);
+        else
+            setup.processor.processBlock (block, midi);
         benchmark::DoNotOptimize (block.getReadPointer (0));
         benchmark::ClobberMemory();
     }
@@ -203,6 +208,10 @@ BENCHMARK_CAPTURE (processBlock, stereo_48k_block_128, 128, Form::blockwise);
 BENCHMARK_CAPTURE (processBlock, stereo_48k_block_512, 512, Form::blockwise);
 BENCHMARK_CAPTURE (processBlock, plain_stereo_48k_block_128, 128, Form::plain);
 BENCHMARK_CAPTURE (processBlock, plain_stereo_48k_block_512, 512, Form::plain);
+
+// Bypassed, the chain runs on unheard: the cost of an active block and the dry path's copy.
+BENCHMARK_CAPTURE (processBlock, bypassed_stereo_48k_block_128, 128, Form::blockwise, processing::Bypass::on);
+BENCHMARK_CAPTURE (processBlock, bypassed_stereo_48k_block_512, 512, Form::blockwise, processing::Bypass::on);
 
 BENCHMARK_CAPTURE (plainVersusBlockwise, stereo_48k_block_128, 128);
 BENCHMARK_CAPTURE (plainVersusBlockwise, stereo_48k_block_512, 512);

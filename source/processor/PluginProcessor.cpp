@@ -312,6 +312,20 @@ void MorvelianAudioProcessor::releaseResources() {}
 void MorvelianAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
                                             juce::MidiBuffer& /*midiMessages*/)
 {
+    runChain (buffer, Heard::processed);
+}
+
+// A bypassed block still reports 48 samples of latency, so it gives the input 48 samples late, out of the dry
+// path's own history: no jump when bypass starts, and the chain, running on, is where an uninterrupted one
+// would be when it ends.
+void MorvelianAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer,
+                                                    juce::MidiBuffer& /*midiMessages*/)
+{
+    runChain (buffer, Heard::dry);
+}
+
+void MorvelianAudioProcessor::runChain (juce::AudioBuffer<float>& buffer, Heard heard)
+{
     const juce::ScopedNoDenormals noDenormals;
 
     const auto block = setUpBlock (buffer);
@@ -324,12 +338,12 @@ void MorvelianAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
     if (useBlockwisePasses)
     {
         runControlPassBlockwise (buffer, block);
-        runAudioPassBlockwise (buffer, block);
+        runAudioPassBlockwise (buffer, block, heard);
     }
     else
     {
         runControlPass (buffer, block);
-        runAudioPass (buffer, block);
+        runAudioPass (buffer, block, heard);
     }
 
     // Finite input of absurd size (beyond 1e37) can still overflow inside the chain; start it afresh then.
@@ -437,7 +451,8 @@ void MorvelianAudioProcessor::runControlPass (const juce::AudioBuffer<float>& bu
     }
 }
 
-void MorvelianAudioProcessor::runAudioPass (juce::AudioBuffer<float>& buffer, BlockExtent block) noexcept
+void MorvelianAudioProcessor::runAudioPass (juce::AudioBuffer<float>& buffer, BlockExtent block,
+                                            Heard heard) noexcept
 {
     const int n = block.numSamples;
     const float* const* control = controlBuffer.getArrayOfReadPointers();
@@ -477,8 +492,9 @@ void MorvelianAudioProcessor::runAudioPass (juce::AudioBuffer<float>& buffer, Bl
                 squeezeSample (y, control[squeezeGain][i], control[squeezeMix][i], control[squeezeNorm][i]);
 
             const int ch = juce::jlimit (0, 1, c);
-            channels[c][i] = tiltRestoreAndClip (z - dry, dry, tiltLowState[ch], dcState[ch], tiltCoeff,
-                                                 dcCoeff, control[tiltLowGain][i], control[tiltHighGain][i]);
+            const float out = tiltRestoreAndClip (z - dry, dry, tiltLowState[ch], dcState[ch], tiltCoeff,
+                                                  dcCoeff, control[tiltLowGain][i], control[tiltHighGain][i]);
+            channels[c][i] = heard == Heard::processed ? out : dry;
         }
     }
 }
@@ -627,8 +643,8 @@ void MorvelianAudioProcessor::runDetectorChunk (int start, int numSamples) noexc
     }
 }
 
-void MorvelianAudioProcessor::runAudioPassBlockwise (juce::AudioBuffer<float>& buffer,
-                                                     BlockExtent block) noexcept
+void MorvelianAudioProcessor::runAudioPassBlockwise (juce::AudioBuffer<float>& buffer, BlockExtent block,
+                                                     Heard heard) noexcept
 {
     const int n = block.numSamples;
     const float* const dust = controlBuffer.getReadPointer (dustAmount);
@@ -636,7 +652,7 @@ void MorvelianAudioProcessor::runAudioPassBlockwise (juce::AudioBuffer<float>& b
 
     for (int start = 0; start < n; start += audioChunkLength)
         runAudioChunk (buffer.getArrayOfWritePointers(), block.numChannels, start,
-                       std::min (audioChunkLength, n - start), dustActive);
+                       std::min (audioChunkLength, n - start), dustActive, heard);
 }
 
 // runAudioPass for a run of samples, one step at a time for all of them instead of one sample at a time
@@ -645,7 +661,7 @@ void MorvelianAudioProcessor::runAudioPassBlockwise (juce::AudioBuffer<float>& b
 // that give what their single calls give, and the crackle's draws keep their order (sample by sample, channel
 // 0 first). All inputs are read before the first output is written over them.
 void MorvelianAudioProcessor::runAudioChunk (float* const* channels, int numChannels, int start,
-                                             int numSamples, bool dustActive) noexcept
+                                             int numSamples, bool dustActive, Heard heard) noexcept
 {
     constexpr int latency = OversampledClipper::latencySamples;
     const int n = numSamples;
@@ -740,6 +756,10 @@ void MorvelianAudioProcessor::runAudioChunk (float* const* channels, int numChan
         restore (std::integral_constant<int, 2>{});
     else
         restore (std::integral_constant<int, 1>{});
+
+    if (heard == Heard::dry)
+        for (int c = 0; c < numChannels; ++c)
+            std::copy (scratch.dry[c], scratch.dry[c] + n, channels[c] + start);
 }
 
 bool MorvelianAudioProcessor::carriedStateIsFinite() const noexcept

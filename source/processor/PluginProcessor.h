@@ -20,7 +20,9 @@ public:
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -52,6 +54,14 @@ private:
         int numChannels = 0;
 
         bool isEmpty() const noexcept { return numSamples <= 0 || numChannels <= 0; }
+    };
+
+    // What the host hears of a block: the chain's output, or while bypassed the dry path alone, which keeps
+    // the reported latency. The chain runs on underneath either way.
+    enum class Heard
+    {
+        processed,
+        dry
     };
 
     // Per-sample control values of a block, one channel of controlBuffer each.
@@ -146,14 +156,15 @@ private:
     bool isPrepared() const noexcept { return !dryDelay[0].empty(); }
     double hostTempoBpm() const;
 
+    void runChain (juce::AudioBuffer<float>& buffer, Heard heard);
     BlockExtent setUpBlock (juce::AudioBuffer<float>& buffer);
     void runControlPass (const juce::AudioBuffer<float>& buffer, BlockExtent block) noexcept;
-    void runAudioPass (juce::AudioBuffer<float>& buffer, BlockExtent block) noexcept;
+    void runAudioPass (juce::AudioBuffer<float>& buffer, BlockExtent block, Heard heard) noexcept;
     void runControlPassBlockwise (const juce::AudioBuffer<float>& buffer, BlockExtent block) noexcept;
     void runDetectorChunk (int start, int numSamples) noexcept;
-    void runAudioPassBlockwise (juce::AudioBuffer<float>& buffer, BlockExtent block) noexcept;
-    void runAudioChunk (float* const* channels, int numChannels, int start, int numSamples,
-                        bool dustActive) noexcept;
+    void runAudioPassBlockwise (juce::AudioBuffer<float>& buffer, BlockExtent block, Heard heard) noexcept;
+    void runAudioChunk (float* const* channels, int numChannels, int start, int numSamples, bool dustActive,
+                        Heard heard) noexcept;
 
     bool carriedStateIsFinite() const noexcept;
     void clearCarriedSignalState() noexcept;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -52,6 +54,25 @@ struct HostedCase
     Set layout;
 };
 
+// A loaded instance on the given layout, prepared, once the host has read its 48 samples of latency.
+std::unique_ptr<juce::AudioPluginInstance> loadPrepared (double sampleRate, Set set, int maximumBlockSize)
+{
+    auto instance = hosted::load (sampleRate, maximumBlockSize);
+    if (instance == nullptr)
+        return nullptr;
+
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    instance->releaseResources();
+    EXPECT_TRUE (instance->setBusesLayout (layout));
+
+    instance->prepareToPlay (sampleRate, maximumBlockSize);
+    EXPECT_TRUE (hosted::runMessageLoopUntil ([&] { return instance->getLatencySamples() == 48; }))
+        << "latency " << instance->getLatencySamples();
+    return instance;
+}
+
 TEST (HostedProcessing, ProcessesMonoAndStereoAtCommonRatesWithAHostTempo)
 {
     const HostedCase cases[] = {
@@ -65,23 +86,13 @@ TEST (HostedProcessing, ProcessesMonoAndStereoAtCommonRatesWithAHostTempo)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.sampleRate) + " Hz, " + c.layout.getDescription());
-        auto instance = hosted::load (c.sampleRate, maximumBlockSize);
+        auto instance = loadPrepared (c.sampleRate, c.layout, maximumBlockSize);
         ASSERT_NE (instance, nullptr);
-
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (c.layout);
-        layout.outputBuses.add (c.layout);
-        instance->releaseResources();
-        ASSERT_TRUE (instance->setBusesLayout (layout));
 
         PlayingTransport transport (128.0);
         instance->setPlayHead (&transport);
         for (const auto* name : {"Punch", "Dust", "Squeeze"})
             hosted::parameterNamed (*instance, name)->setValueNotifyingHost (0.8f);
-
-        instance->prepareToPlay (c.sampleRate, maximumBlockSize);
-        EXPECT_TRUE (hosted::runMessageLoopUntil ([&] { return instance->getLatencySamples() == 48; }))
-            << "latency " << instance->getLatencySamples();
 
         juce::Random random (11);
         juce::MidiBuffer midi;
@@ -121,6 +132,86 @@ TEST (HostedProcessing, ProcessesMonoAndStereoAtCommonRatesWithAHostTempo)
 
         instance->releaseResources();
         instance->setPlayHead (nullptr);
+    }
+}
+
+// The host's own bypass ("byps", the client's "Bypass"): the bypassed audio stays 48 samples late, as the
+// host compensates, and once bypass ends the plug-in sounds exactly as one that was never bypassed.
+TEST (HostedProcessing, BypassKeepsTheLatencyAndTheChainRunsOnUnderneath)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int maximumBlockSize = 512;
+    constexpr int latency = 48;
+    const int sizes[] = {512, 100, 37, 256};
+    const bool bypassed[] = {false, false, true, true, false, true, false, false, true, true, true, false};
+
+    for (const auto set : {Set::stereo(), Set::mono()})
+    {
+        SCOPED_TRACE (set.getDescription());
+        auto switched = loadPrepared (sampleRate, set, maximumBlockSize);
+        auto uninterrupted = loadPrepared (sampleRate, set, maximumBlockSize);
+        ASSERT_NE (switched, nullptr);
+        ASSERT_NE (uninterrupted, nullptr);
+        auto* bypass = switched->getBypassParameter();
+        ASSERT_NE (bypass, nullptr);
+        ASSERT_EQ (bypass->getName (100), "Bypass");
+
+        PlayingTransport transport (128.0);
+        for (auto* instance : {switched.get(), uninterrupted.get()})
+        {
+            instance->setPlayHead (&transport);
+            for (const auto* name : {"Punch", "Dust", "Squeeze"})
+                hosted::parameterNamed (*instance, name)->setValueNotifyingHost (0.8f);
+        }
+
+        // The whole input so far, to read the bypassed output's expected samples from.
+        std::vector<std::vector<float>> input ((size_t)set.size());
+        juce::Random random (3);
+        juce::MidiBuffer midi;
+        int mismatches = 0;
+
+        for (int b = 0; b < 60; ++b)
+        {
+            const bool isBypassed = bypassed[(size_t)b % std::size (bypassed)];
+            bypass->setValueNotifyingHost (isBypassed ? 1.0f : 0.0f);
+
+            const int length = sizes[(size_t)b % std::size (sizes)];
+            juce::AudioBuffer<float> output (set.size(), length);
+            fillWithDrums (output, transport.samplePosition, sampleRate, random);
+            juce::AudioBuffer<float> reference (output);
+            for (int ch = 0; ch < set.size(); ++ch)
+                input[(size_t)ch].insert (input[(size_t)ch].end(), output.getReadPointer (ch),
+                                          output.getReadPointer (ch) + length);
+
+            switched->processBlock (output, midi);
+            uninterrupted->processBlock (reference, midi);
+
+            for (int ch = 0; ch < set.size(); ++ch)
+                for (int i = 0; i < length; ++i)
+                {
+                    const auto at = (size_t)(transport.samplePosition + i);
+                    const float expected =
+                        !isBypassed ? reference.getSample (ch, i)
+                                    : (at < (size_t)latency ? 0.0f : input[(size_t)ch][at - (size_t)latency]);
+                    if (std::memcmp (&expected, output.getReadPointer (ch, i), sizeof (float)) != 0 &&
+                        mismatches++ == 0)
+                        ADD_FAILURE() << (isBypassed ? "bypassed" : "active") << " block " << b
+                                      << ", channel " << ch << ", sample " << at << ": "
+                                      << output.getSample (ch, i) << " instead of " << expected;
+                }
+            transport.samplePosition += length;
+        }
+        EXPECT_EQ (mismatches, 0);
+
+        // The host still reads the same latency, bypassed or not.
+        hosted::runMessageLoopUntil ([] { return false; }, 100);
+        EXPECT_EQ (switched->getLatencySamples(), latency);
+
+        for (auto* instance : {switched.get(), uninterrupted.get()})
+        {
+            instance->releaseResources();
+            instance->setPlayHead (nullptr);
+        }
     }
 }
 

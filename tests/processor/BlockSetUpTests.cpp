@@ -159,7 +159,8 @@ TEST (BlockSetUp, ABlockBeforeThePreparationPassesUntouchedAndLeavesNoTrace)
     MorvelianAudioProcessor early;
     processing::applySettings (early, lively);
     auto untouched = input;
-    processing::processInBlocks (early, untouched, {1000});
+    processing::processRange (early, untouched, 0, 1000);
+    processing::processRange (early, untouched, 1000, 1000, processing::Bypass::on);
     EXPECT_EQ (processing::firstBitDifference (untouched, input), "");
     EXPECT_EQ (early.getLatencySamples(), 0);
 

@@ -7,8 +7,8 @@
 #include <limits>
 
 // processBlock runs blockwise passes; the plain per-sample passes are the oracle they must match to the bit,
-// in every output sample and every control value, whatever the settings, automation, tempo, block sizes,
-// channel layout, sample rate and input.
+// in every output sample and every control value, whatever the settings, automation, tempo, bypass, block
+// sizes, channel layout, sample rate and input.
 namespace
 {
 using processing::Signal;
@@ -114,6 +114,7 @@ TEST (BlockwisePasses, MatchThePlainPassesBitForBit)
         const int total = (int)input[0].size();
         const int prepared = c.maximumBlockSize;
 
+        auto bypass = processing::Bypass::off;
         for (int begin = 0, blockIndex = 0; begin < total; ++blockIndex)
         {
             // Automation: now and then a control moves, often to an end of its range or to 0.
@@ -163,9 +164,13 @@ TEST (BlockwisePasses, MatchThePlainPassesBitForBit)
             SCOPED_TRACE (testing::Message()
                           << "block " << blockIndex << " of " << length << " samples at " << begin);
 
+            // The host's bypass now and then, for stretches of a few blocks.
+            if (random.nextInt (8) == 0)
+                bypass = bypass == processing::Bypass::on ? processing::Bypass::off : processing::Bypass::on;
+
             mixedInspector.useBlockwisePasses (random.nextBool());
             for (int p = 0; p < 3; ++p)
-                processing::processRange (*processors[p], outputs[p], begin, length);
+                processing::processRange (*processors[p], outputs[p], begin, length, bypass);
 
             ASSERT_EQ (firstSampleDifference (outputs[1], outputs[0], begin, length), "");
             ASSERT_EQ (firstSampleDifference (outputs[2], outputs[0], begin, length), "");

@@ -91,8 +91,16 @@ inline std::unique_ptr<MorvelianAudioProcessor> makePrepared (double sampleRate,
     return processor;
 }
 
-// Runs one block of samples [start, start + length) of every channel of the signal through the processor.
-inline void processRange (juce::AudioProcessor& processor, Signal& signal, int start, int length)
+enum class Bypass
+{
+    off,
+    on
+};
+
+// Runs one block of samples [start, start + length) of every channel of the signal through the processor, as
+// a host does with its bypass off or on.
+inline void processRange (juce::AudioProcessor& processor, Signal& signal, int start, int length,
+                          Bypass bypass = Bypass::off)
 {
     std::vector<float*> channels;
     for (auto& channel : signal)
@@ -100,7 +108,10 @@ inline void processRange (juce::AudioProcessor& processor, Signal& signal, int s
 
     juce::AudioBuffer<float> buffer (channels.data(), (int)channels.size(), start, length);
     juce::MidiBuffer midi;
-    processor.processBlock (buffer, midi);
+    if (bypass == Bypass::on)
+        processor.processBlockBypassed (buffer, midi);
+    else
+        processor.processBlock (buffer, midi);
 }
 
 // Processes the whole signal in place, in blocks whose sizes repeat the given pattern.

@@ -33,9 +33,11 @@ TEST (RealTimeSafety, ProbeSeesAllocationsAndLocks)
     EXPECT_GE (probe.locks(), 2);
 }
 
-// Runs blocks of the given sizes with the probe armed only around processBlock.
+// Runs blocks of the given sizes with the probe armed only around processBlock, or processBlockBypassed for
+// the blocks the host bypasses.
 void processArmed (juce::AudioProcessor& processor, Signal& audio, const std::vector<int>& sizes,
-                   realtime::Probe& probe, const std::function<void (int)>& betweenBlocks = {})
+                   realtime::Probe& probe, const std::function<void (int)>& betweenBlocks = {},
+                   const std::function<bool (int)>& isBypassed = {})
 {
     std::vector<float*> channels;
     for (auto& channel : audio)
@@ -50,14 +52,18 @@ void processArmed (juce::AudioProcessor& processor, Signal& audio, const std::ve
 
         juce::AudioBuffer<float> buffer (channels.data(), (int)channels.size(), start, sizes[b]);
         {
+            const bool bypassed = isBypassed && isBypassed ((int)b);
             const realtime::ArmedScope armed (probe);
-            processor.processBlock (buffer, midi);
+            if (bypassed)
+                processor.processBlockBypassed (buffer, midi);
+            else
+                processor.processBlock (buffer, midi);
         }
         start += sizes[b];
     }
 }
 
-TEST (RealTimeSafety, ProcessBlockNeitherAllocatesNorLocksOncePrepared)
+TEST (RealTimeSafety, ProcessingNeitherAllocatesNorLocksOncePrepared)
 {
     for (const int numChannels : {1, 2})
     {
@@ -87,8 +93,11 @@ TEST (RealTimeSafety, ProcessBlockNeitherAllocatesNorLocksOncePrepared)
                 playHead.bpm = 60.0 + block;
         };
 
+        // The host's bypass on and off in stretches of a few blocks.
+        const auto isBypassed = [] (int block) { return block % 11 >= 6; };
+
         realtime::Probe probe;
-        processArmed (*processor, audio, sizes, probe, automate);
+        processArmed (*processor, audio, sizes, probe, automate, isBypassed);
         processor->setPlayHead (nullptr);
 
         EXPECT_EQ (probe.allocations(), 0);
