@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
+#include "processor/FloatBits.h"
 #include "processor/FourLanes.h"
 #include "processor/Parameters.h"
 #include "processor/SoftClip.h"
@@ -205,14 +206,6 @@ inline float tiltRestoreAndClip (float difference, float dry, float& tiltLow, fl
     const float out = (tilted - dc) + dry;
 
     return softClip (out, finalClipThreshold, finalClipKnee);
-}
-
-// A value's bits: equal bits give equal results from any function of that value alone.
-inline std::uint32_t bitsOf (float value) noexcept
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &value, sizeof (bits));
-    return bits;
 }
 
 // The values getNextValue would return for the next numSamples samples, the same steps taken.
@@ -542,7 +535,7 @@ void MorvelianAudioProcessor::runControlPassBlockwise (const juce::AudioBuffer<f
     for (int i = 0; i < n; ++i)
     {
         const float s = squeeze[i];
-        if (i == 0 || bitsOf (s) != bitsOf (previousSqueeze))
+        if (i == 0 || floatBits (s) != floatBits (previousSqueeze))
         {
             mix = juce::jlimit (0.0f, 1.0f, s) * maximumSqueezeMix;
             norm = 1.0f / (mix + 1.0f);
@@ -556,7 +549,7 @@ void MorvelianAudioProcessor::runControlPassBlockwise (const juce::AudioBuffer<f
     for (int i = 0; i < n; ++i)
     {
         const float t = tilt[i];
-        if (i == 0 || bitsOf (t) != bitsOf (previousTilt))
+        if (i == 0 || floatBits (t) != floatBits (previousTilt))
         {
             lowGain = juce::Decibels::decibelsToGain (-t * tiltDbAtFullScale);
             highGain = 1.0f / lowGain;
@@ -634,7 +627,7 @@ void MorvelianAudioProcessor::runDetectorChunk (int start, int numSamples) noexc
     for (int j = 0; j < n; ++j)
     {
         const float b = scratch.boostDb[j];
-        if (j == 0 || bitsOf (b) != bitsOf (previousBoost))
+        if (j == 0 || floatBits (b) != floatBits (previousBoost))
         {
             boostGain = juce::Decibels::decibelsToGain (b);
             previousBoost = b;

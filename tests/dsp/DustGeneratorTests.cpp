@@ -1,7 +1,7 @@
 #include "processor/DustGenerator.h"
 
+#include "processor/FloatBits.h"
 #include "support/DustGeneratorInspector.h"
-#include "support/FloatBits.h"
 
 #include <gtest/gtest.h>
 

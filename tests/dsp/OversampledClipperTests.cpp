@@ -1,7 +1,7 @@
 #include "processor/OversampledClipper.h"
 #include "processor/SoftClip.h"
 
-#include "support/FloatBits.h"
+#include "processor/FloatBits.h"
 #include "support/OversampledClipperInspector.h"
 
 #include <juce_core/juce_core.h>

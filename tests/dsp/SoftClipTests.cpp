@@ -1,6 +1,6 @@
 #include "processor/SoftClip.h"
 
-#include "support/FloatBits.h"
+#include "processor/FloatBits.h"
 
 #include <juce_core/juce_core.h>
 
