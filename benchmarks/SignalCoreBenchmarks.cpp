@@ -111,7 +111,7 @@ void dustTailBlock (benchmark::State& state)
     {
         generator.setTailDelay (6000.0f); // a sixteenth note at 120 BPM
         tail = input;
-        generator.processTailBlock (tail.data(), blockSize);
+        generator.processTailBlock (tail.data(), tail.data(), blockSize);
         benchmark::DoNotOptimize (tail.data());
     }
 

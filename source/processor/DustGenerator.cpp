@@ -1,17 +1,27 @@
 #include "processor/DustGenerator.h"
 
 #include "processor/FourLanes.h"
+#include "processor/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-// exp(-1 / (fs * T)): the one-pole smoothing factor for a time constant of T seconds.
-inline float decayPerSample (float sampleRate, float seconds) noexcept
-{
-    return std::exp (-1.0f / (sampleRate * seconds));
-}
+constexpr float lowpassRadiansPerSecond = 28274.334f; // 2 pi x 4500 Hz
+constexpr float highpassRadiansPerSecond = 8796.46f;  // 2 pi x 1400 Hz
+constexpr float gateThreshold = 0.0001f;              // -80 dBFS
+
+// Time constants and lengths, in seconds.
+constexpr float shortCrackleDecaySeconds = 0.0008f;
+constexpr float longCrackleDecaySeconds = 0.012f;
+constexpr float peakHoldSeconds = 0.025f;
+constexpr float fastPeakDecaySeconds = 0.03f;
+constexpr float slowPeakDecaySeconds = 0.12f;
+constexpr float gateHoldSeconds = 0.005f;
+constexpr float gateRampSeconds = 0.0015f;
+constexpr float tailAttackSeconds = 0.025f;
+constexpr float tailReleaseSeconds = 0.14f;
 
 // The held peak rises at once, holds for holdSamples, then decays by decay per sample.
 inline void followHeldPeak (float magnitude, float& peak, std::int32_t& holdCounter, std::int32_t holdSamples,
@@ -32,10 +42,6 @@ inline void followHeldPeak (float magnitude, float& peak, std::int32_t& holdCoun
     }
 }
 
-constexpr float lowpassOmega = 28274.334f; // 2 pi x 4500 Hz
-constexpr float highpassOmega = 8796.46f;  // 2 pi x 1400 Hz
-constexpr float gateThreshold = 0.0001f;   // -80 dBFS
-
 // The presence gate: its target is 1 while the hold, restarted by every sample above -80 dBFS, runs; its
 // level moves towards the target by at most rampStep per sample.
 inline void followGate (float magnitude, std::int32_t& holdCounter, float& level, std::int32_t holdSamples,
@@ -50,32 +56,24 @@ inline void followGate (float magnitude, std::int32_t& holdCounter, float& level
     const float change = std::clamp (target - level, -rampStep, rampStep);
     level = std::clamp (level + change, 0.0f, 1.0f);
 }
-
-// The delayed tail, smoothed: rises with one coefficient, falls with the other.
-inline float smoothTail (float delayed, float& level, float attackCoeff, float releaseCoeff) noexcept
-{
-    const float coeff = delayed > level ? attackCoeff : releaseCoeff;
-    level = (1.0f - coeff) * delayed + coeff * level;
-    return level;
-}
 } // namespace
 
 void DustGenerator::prepare (double newSampleRate)
 {
     const auto fs = (float)newSampleRate;
 
-    lowpassCoeff = 1.0f - std::exp (-lowpassOmega / fs);
-    highpassCoeff = 1.0f - std::exp (-highpassOmega / fs);
-    shortDecayCoeff = decayPerSample (fs, 0.0008f);
-    longDecayCoeff = decayPerSample (fs, 0.012f);
+    lowpassCoeff = onePoleCoefficient (lowpassRadiansPerSecond, fs);
+    highpassCoeff = onePoleCoefficient (highpassRadiansPerSecond, fs);
+    shortDecayCoeff = followerCoefficient (fs, shortCrackleDecaySeconds);
+    longDecayCoeff = followerCoefficient (fs, longCrackleDecaySeconds);
     sampleRate = fs;
-    peakHoldSamples = (std::int32_t)std::round (fs * 0.025f);
-    fastPeakDecay = decayPerSample (fs, 0.03f);
-    slowPeakDecay = decayPerSample (fs, 0.12f);
-    gateHoldSamples = (std::int32_t)std::round (fs * 0.005f);
-    gateRampStep = 1.0f / std::max (fs * 0.0015f, 1.0f);
-    tailAttackCoeff = decayPerSample (fs, 0.025f);
-    tailReleaseCoeff = decayPerSample (fs, 0.14f);
+    peakHoldSamples = (std::int32_t)std::round (fs * peakHoldSeconds);
+    fastPeakDecay = followerCoefficient (fs, fastPeakDecaySeconds);
+    slowPeakDecay = followerCoefficient (fs, slowPeakDecaySeconds);
+    gateHoldSamples = (std::int32_t)std::round (fs * gateHoldSeconds);
+    gateRampStep = 1.0f / std::max (fs * gateRampSeconds, 1.0f);
+    tailAttackCoeff = followerCoefficient (fs, tailAttackSeconds);
+    tailReleaseCoeff = followerCoefficient (fs, tailReleaseSeconds);
 
     // Resizing keeps the storage when it is large enough; clearSignalState zeroes every slot.
     tailDelayBuffer.resize ((size_t)std::ceil (fs) + 2);
@@ -139,18 +137,19 @@ float DustGenerator::processTail (float input) noexcept
     if (++tailWriteIndex == length)
         tailWriteIndex = 0;
 
-    return smoothTail (delayed, tailLevel, tailAttackCoeff, tailReleaseCoeff);
+    tailLevel = followLevel (tailLevel, delayed, tailAttackCoeff, tailReleaseCoeff);
+    return tailLevel;
 }
 
 // processTail for each sample in turn, with the follower's state and coefficients held in locals (the samples
 // cannot overwrite them, so they stay in registers). Only the remainders differ: the read position lies below
 // twice the line's length (the tail delay is limited to the line), so a subtraction does their work, which
 // saves two integer divisions per sample.
-void DustGenerator::processTailBlock (float* inputAndResult, int numSamples) noexcept
+void DustGenerator::processTailBlock (const float* input, float* result, int numSamples) noexcept
 {
     if (tailDelayBuffer.empty())
     {
-        std::fill (inputAndResult, inputAndResult + numSamples, tailLevel);
+        std::fill (result, result + numSamples, tailLevel);
         return;
     }
 
@@ -158,8 +157,7 @@ void DustGenerator::processTailBlock (float* inputAndResult, int numSamples) noe
     float* const line = tailDelayBuffer.data();
     const float delaySamples = tailDelaySamples;
     const float fastDecay = fastPeakDecay, slowDecay = slowPeakDecay, rampStep = gateRampStep;
-    const float attackCoeff = tailAttackCoeff, releaseCoeff = tailReleaseCoeff;
-    const float attackShare = 1.0f - attackCoeff, releaseShare = 1.0f - releaseCoeff;
+    const LevelFollower tailFollower (tailAttackCoeff, tailReleaseCoeff);
     const std::int32_t peakHold = peakHoldSamples, gateHoldLength = gateHoldSamples;
     float fast = fastPeak, slow = slowPeak, gate = gateLevel, tail = tailLevel;
     std::int32_t fastHold = fastPeakHoldCounter, slowHold = slowPeakHoldCounter, gateHold = gateHoldCounter;
@@ -167,7 +165,7 @@ void DustGenerator::processTailBlock (float* inputAndResult, int numSamples) noe
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float magnitude = std::fabs (inputAndResult[i]);
+        const float magnitude = std::fabs (input[i]);
         followHeldPeak (magnitude, fast, fastHold, peakHold, fastDecay);
         followHeldPeak (magnitude, slow, slowHold, peakHold, slowDecay);
         followGate (magnitude, gateHold, gate, gateHoldLength, rampStep);
@@ -185,10 +183,7 @@ void DustGenerator::processTailBlock (float* inputAndResult, int numSamples) noe
         if (++writeIndex == length)
             writeIndex = 0;
 
-        // smoothTail, with both of its possible results computed before the comparison picks one.
-        const float rising = attackShare * delayed + attackCoeff * tail;
-        const float falling = releaseShare * delayed + releaseCoeff * tail;
-        inputAndResult[i] = tail = delayed > tail ? rising : falling;
+        result[i] = tail = tailFollower.next (tail, delayed);
     }
 
     fastPeak = fast;

@@ -31,8 +31,9 @@ public:
     // The next crackle sample of one channel (clamped into 0..1); dustAmount in 0..1 sets the impulse rate.
     float nextCrackle (int channel, float dustAmount) noexcept;
 
-    // The same as processTail on input[0], input[1], ... in turn, each result written over its input.
-    void processTailBlock (float* inputAndResult, int numSamples) noexcept;
+    // The same as processTail on input[0], input[1], ... in turn, writing each result to result[i]. The two
+    // may be the same array: each input is read before its result is written.
+    void processTailBlock (const float* input, float* result, int numSamples) noexcept;
 
     // The same as calling nextCrackle (c, dustAmount[i]) for each sample i and, within it, for each channel c
     // from 0 to channelCount - 1 (one or two), writing the result to crackle[c][i]: the same draws in the

@@ -122,11 +122,15 @@ private:
 
     juce::AudioBuffer<float> controlBuffer;
 
-    // The blockwise control pass runs its detectors in chunks of at most this many samples, with this scratch
-    // space for the intermediate values of each step.
+    // The blockwise control pass works through a block in chunks of at most this many samples, with this
+    // scratch space for the values between its steps: fixed in size, so that no block length makes the audio
+    // thread allocate for it.
     static constexpr int controlChunkLength = 256;
-    struct DetectorChunkScratch
+    struct ControlChunkScratch
     {
+        float squeeze[controlChunkLength]; // smoothed Squeeze
+        float tilt[controlChunkLength];    // smoothed Tilt
+        float mono[controlChunkLength];    // the detectors' input
         float fastEnvelope[controlChunkLength];
         float slowEnvelope[controlChunkLength];
         float levelEnvelope[controlChunkLength];
@@ -135,7 +139,7 @@ private:
         float levelDb[controlChunkLength];
         float boostDb[controlChunkLength];
     };
-    DetectorChunkScratch detectorScratch{};
+    ControlChunkScratch controlScratch{};
 
     // The audio pass works through a block in chunks of at most this many samples, with this scratch space:
     // fixed in size, so that no block length makes the audio thread allocate for it.
@@ -154,17 +158,36 @@ private:
     bool useBlockwisePasses = true;
 
     bool isPrepared() const noexcept { return !dryDelay[0].empty(); }
-    double hostTempoBpm() const;
 
     void runChain (juce::AudioBuffer<float>& buffer, Heard heard);
+
+    // BlockSetUp.cpp
     BlockExtent setUpBlock (juce::AudioBuffer<float>& buffer);
+    double hostTempoBpm() const;
+
+    // ControlPass.cpp
     void runControlPass (const juce::AudioBuffer<float>& buffer, BlockExtent block) noexcept;
-    void runAudioPass (juce::AudioBuffer<float>& buffer, BlockExtent block, Heard heard) noexcept;
     void runControlPassBlockwise (const juce::AudioBuffer<float>& buffer, BlockExtent block) noexcept;
-    void runDetectorChunk (int start, int numSamples) noexcept;
+    void runControlChunk (const juce::AudioBuffer<float>& buffer, int numChannels, int start,
+                          int numSamples) noexcept;
+    void runDetectors (int numSamples, float* transient, float* gain) noexcept;
+
+    // AudioPass.cpp
+    void runAudioPass (juce::AudioBuffer<float>& buffer, BlockExtent block, Heard heard) noexcept;
     void runAudioPassBlockwise (juce::AudioBuffer<float>& buffer, BlockExtent block, Heard heard) noexcept;
     void runAudioChunk (float* const* channels, int numChannels, int start, int numSamples, bool dustActive,
                         Heard heard) noexcept;
+
+    // The followers' and filters' states that the chain carries from block to block, listed once: preparation
+    // and overflow recovery clear them, and recovery checks them. The clipper, the dry rings and the Dust
+    // generator are cleared by their own calls.
+    template <typename Processor>
+    static auto carriedStatesOf (Processor& processor) noexcept
+    {
+        return std::array{&processor.fastEnvelope,    &processor.slowEnvelope, &processor.baselineDb,
+                          &processor.levelEnvelope,   &processor.boostDb,      &processor.tiltLowState[0],
+                          &processor.tiltLowState[1], &processor.dcState[0],   &processor.dcState[1]};
+    }
 
     bool carriedStateIsFinite() const noexcept;
     void clearCarriedSignalState() noexcept;

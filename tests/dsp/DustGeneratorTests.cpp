@@ -711,7 +711,7 @@ TEST (DustGenerator, TailBlockFormMatchesSingleCallsToTheBit)
 
             std::vector<float> actual = input;
             if (random.nextInt (4) > 0)
-                blockwise.processTailBlock (actual.data(), length);
+                blockwise.processTailBlock (actual.data(), actual.data(), length);
             else
                 for (auto& x : actual)
                     x = blockwise.processTail (x);
@@ -726,7 +726,7 @@ TEST (DustGenerator, UnpreparedTailBlockStaysSilentAndTouchesNothing)
 {
     DustGenerator generator;
     std::vector<float> samples{0.5f, -1.0f, 0.25f};
-    generator.processTailBlock (samples.data(), (int)samples.size());
+    generator.processTailBlock (samples.data(), samples.data(), (int)samples.size());
 
     const DustGeneratorInspector inspect{generator};
     for (float x : samples)

@@ -181,17 +181,9 @@ TEST (Preparation, ClearsEverySignalStateAfterAudio)
     processing::setPercent (*processor, "SQUEEZE", 10.0f);
     processor->prepareToPlay (44100.0, 512);
 
-    EXPECT_EQ (inspector.fastEnvelope(), 0.0f);
-    EXPECT_EQ (inspector.slowEnvelope(), 0.0f);
-    EXPECT_EQ (inspector.baselineDb(), 0.0f);
-    EXPECT_EQ (inspector.levelEnvelope(), 0.0f);
-    EXPECT_EQ (inspector.boostDb(), 0.0f);
+    EXPECT_EQ (inspector.carriedStates(), std::vector<float> (inspector.carriedStates().size(), 0.0f));
     for (int channel = 0; channel < 2; ++channel)
-    {
-        EXPECT_EQ (inspector.tiltLowState (channel), 0.0f);
-        EXPECT_EQ (inspector.dcState (channel), 0.0f);
         EXPECT_EQ (inspector.dryDelay (channel), std::vector<float> (49, 0.0f));
-    }
     EXPECT_EQ (inspector.dryDelayWriteIndex(), 0);
     EXPECT_EQ (inspector.squeezeSmoothed().getCurrentValue(), 10.0f * 0.01f);
     EXPECT_FALSE (inspector.squeezeSmoothed().isSmoothing());

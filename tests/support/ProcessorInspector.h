@@ -2,6 +2,8 @@
 
 #include "processor/PluginProcessor.h"
 
+#include <vector>
+
 // White-box access to the processor's private members, for the tests only.
 struct ProcessorInspector
 {
@@ -36,6 +38,15 @@ struct ProcessorInspector
     float boostRiseCoeff() const { return processor.boostRiseCoeff; }
     float levelEnvelope() const { return processor.levelEnvelope; }
     float boostDb() const { return processor.boostDb; }
+
+    // The followers' and filters' carried states, by the processor's own list.
+    std::vector<float> carriedStates() const
+    {
+        std::vector<float> values;
+        for (const float* state : MorvelianAudioProcessor::carriedStatesOf (processor))
+            values.push_back (*state);
+        return values;
+    }
 
     float tiltCoeff() const { return processor.tiltCoeff; }
     float dcCoeff() const { return processor.dcCoeff; }
