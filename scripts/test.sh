@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test through ctest three times: in Release, under AddressSanitizer with
-# UBSan (memory errors and leaks), and under ThreadSanitizer (the audio thread against state loads).
+# UBSan (memory errors and leaks), and under ThreadSanitizer (the audio thread against state loads). From a
+# normal account, missing Debian packages are installed through sudo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-dependencies.sh
+bash scripts/check-build-owner.sh build/test build/asan build/tsan
 
 run_suite()
 {

@@ -2,17 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace hosted
 {
+juce::String bundlePath()
+{
+    const auto* fromEnvironment = std::getenv ("MORVELIAN_HOSTED_BUNDLE");
+    return fromEnvironment != nullptr && *fromEnvironment != 0 ? fromEnvironment : MORVELIAN_VST3_BUNDLE;
+}
+
 juce::PluginDescription describeBundle()
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, MORVELIAN_VST3_BUNDLE);
+    format.findAllTypesForFile (found, bundlePath());
 
     if (found.size() != 1)
     {
-        ADD_FAILURE() << "expected one plug-in in " << MORVELIAN_VST3_BUNDLE << ", found " << found.size();
+        ADD_FAILURE() << "expected one plug-in in " << bundlePath() << ", found " << found.size();
         return {};
     }
     return *found[0];

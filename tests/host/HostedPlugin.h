@@ -7,9 +7,12 @@
 #include <functional>
 #include <memory>
 
-// MORVELIAN.vst3 from the build tree, loaded through JUCE's VST3 hosting as a DAW loads it from disk.
+// MORVELIAN.vst3, loaded through JUCE's VST3 hosting as a DAW loads it from disk.
 namespace hosted
 {
+// The bundle under test: MORVELIAN_HOSTED_BUNDLE names an installed copy; without it, the build tree's.
+juce::String bundlePath();
+
 // The bundle's description as a host's scan finds it.
 juce::PluginDescription describeBundle();
 
