@@ -2,6 +2,7 @@
 
 #include "processor/FloatBits.h"
 #include "support/DustGeneratorInspector.h"
+#include "support/SameBits.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <math.h>
+#include <string>
 #include <vector>
 
 namespace
@@ -357,19 +359,19 @@ TEST (DustGenerator, TailReadsTheDelayLineAfterTheWriteWithLinearInterpolation)
         const auto writtenAgo = [] (const std::vector<float>& written, int n, int age)
         { return n - age < 0 ? 0.0f : written[(size_t)(n - age)]; };
 
-        std::vector<float> written;
+        std::vector<float> written, output, expected;
         int nonZeroWrites = 0;
         for (int n = 0; n < 44102 + 3000; ++n) // past the wrap of the delay line
         {
-            const float output = generator.processTail (burst (n));
+            output.push_back (generator.processTail (burst (n)));
             written.push_back (inspect.lastWrittenTail());
             nonZeroWrites += written.back() != 0.0f ? 1 : 0;
 
             const float older = writtenAgo (written, n, whole);
-            const float expected =
-                frac == 0.0f ? older : (1.0f - frac) * older + frac * writtenAgo (written, n, whole - 1);
-            ASSERT_EQ (floatBits (output), floatBits (expected)) << "call " << n;
+            expected.push_back (
+                frac == 0.0f ? older : (1.0f - frac) * older + frac * writtenAgo (written, n, whole - 1));
         }
+        EXPECT_TRUE (testsupport::sameBits (output, expected));
         EXPECT_GT (nonZeroWrites, 20000);
     }
 }
@@ -381,16 +383,18 @@ TEST (DustGenerator, TailRisesWithTheAttackAndFallsWithTheReleaseCoefficient)
     const DustGeneratorInspector inspect{generator};
 
     float tail = 0.0f;
+    std::vector<float> output, expected;
     int rising = 0, falling = 0;
     for (int n = 0; n < 20000; ++n)
     {
-        const float output = generator.processTail (burst (n));
+        output.push_back (generator.processTail (burst (n)));
         const float delayed = inspect.lastWrittenTail(); // delay 0
         const float c = delayed > tail ? inspect.tailAttackCoeff() : inspect.tailReleaseCoeff();
         (delayed > tail ? rising : falling) += 1;
         tail = (1.0f - c) * delayed + c * tail;
-        ASSERT_EQ (floatBits (output), floatBits (tail)) << "call " << n;
+        expected.push_back (tail);
     }
+    EXPECT_TRUE (testsupport::sameBits (output, expected));
     EXPECT_GT (rising, 1000);
     EXPECT_GT (falling, 1000);
 }
@@ -518,6 +522,7 @@ TEST (DustGenerator, CrackleIsTheDecayingImpulsePlusNoiseThroughTheFilterChain)
     juce::Random random (seed);
     float level[2] = {}, decay[2] = {inspect.shortDecayCoeff(), inspect.shortDecayCoeff()};
     float lowpass[2][6] = {}, highpass[2][3] = {};
+    std::vector<float> output, expected;
 
     for (int n = 0; n < 40000; ++n)
     {
@@ -545,8 +550,10 @@ TEST (DustGenerator, CrackleIsTheDecayingImpulsePlusNoiseThroughTheFilterChain)
             v = v - state;
         }
 
-        ASSERT_EQ (floatBits (generator.nextCrackle (ch, amount)), floatBits (v)) << "call " << n;
+        output.push_back (generator.nextCrackle (ch, amount));
+        expected.push_back (v);
     }
+    EXPECT_TRUE (testsupport::sameBits (output, expected));
 }
 
 TEST (DustGenerator, CrackleClampsChannelNumbersOutsideZeroToOne)
@@ -563,53 +570,67 @@ TEST (DustGenerator, CrackleClampsChannelNumbersOutsideZeroToOne)
         outOfRange.prepare (8000.0);
         reference.prepare (8000.0);
 
+        // Calls alternate between the clamped channel and the other one, on both generators alike.
+        std::vector<float> clamped, asIfInRange, other, otherExpected;
         for (int n = 0; n < 5000; ++n)
         {
-            ASSERT_EQ (floatBits (outOfRange.nextCrackle (c.channel, 0.8f)),
-                       floatBits (reference.nextCrackle (c.actsAs, 0.8f)));
-            ASSERT_EQ (floatBits (outOfRange.nextCrackle (1 - c.actsAs, 0.8f)),
-                       floatBits (reference.nextCrackle (1 - c.actsAs, 0.8f)));
+            clamped.push_back (outOfRange.nextCrackle (c.channel, 0.8f));
+            asIfInRange.push_back (reference.nextCrackle (c.actsAs, 0.8f));
+            other.push_back (outOfRange.nextCrackle (1 - c.actsAs, 0.8f));
+            otherExpected.push_back (reference.nextCrackle (1 - c.actsAs, 0.8f));
         }
+        EXPECT_TRUE (testsupport::sameBits (clamped, asIfInRange));
+        EXPECT_TRUE (testsupport::sameBits (other, otherExpected));
     }
 }
 
 namespace
 {
 // Whether two generators stand at the same point of their random sequence with the same signal state, to the
-// bit (their coefficients come from the same preparation).
-void expectSameSignalState (DustGenerator& actual, DustGenerator& expected)
+// bit (their coefficients come from the same preparation); a failure names the first part that differs.
+testing::AssertionResult sameSignalState (DustGenerator& actual, DustGenerator& expected)
 {
     const DustGeneratorInspector a{actual}, e{expected};
-    ASSERT_EQ (a.random().getSeed(), e.random().getSeed());
+    std::string difference;
+    const auto compare = [&difference] (const std::string& what, float x, float y)
+    {
+        if (difference.empty() && floatBits (x) != floatBits (y))
+            difference =
+                what + ": " + testsupport::describeBits (x) + " instead of " + testsupport::describeBits (y);
+    };
+    const auto compareCount = [&difference] (const std::string& what, std::int64_t x, std::int64_t y)
+    {
+        if (difference.empty() && x != y)
+            difference = what + ": " + std::to_string (x) + " instead of " + std::to_string (y);
+    };
 
+    compareCount ("random sequence", a.random().getSeed(), e.random().getSeed());
     for (int ch = 0; ch < 2; ++ch)
     {
+        const auto channel = "channel " + std::to_string (ch) + ", ";
         for (int stage = 0; stage < 6; ++stage)
-            ASSERT_EQ (floatBits (a.lowpassState (ch, stage)), floatBits (e.lowpassState (ch, stage)));
+            compare (channel + "low-pass stage " + std::to_string (stage), a.lowpassState (ch, stage),
+                     e.lowpassState (ch, stage));
         for (int stage = 0; stage < 3; ++stage)
-            ASSERT_EQ (floatBits (a.highpassState (ch, stage)), floatBits (e.highpassState (ch, stage)));
-        ASSERT_EQ (floatBits (a.crackleLevel (ch)), floatBits (e.crackleLevel (ch)));
-        ASSERT_EQ (floatBits (a.crackleDecay (ch)), floatBits (e.crackleDecay (ch)));
+            compare (channel + "high-pass stage " + std::to_string (stage), a.highpassState (ch, stage),
+                     e.highpassState (ch, stage));
+        compare (channel + "crackle level", a.crackleLevel (ch), e.crackleLevel (ch));
+        compare (channel + "crackle decay", a.crackleDecay (ch), e.crackleDecay (ch));
     }
+    compare ("fast peak", a.fastPeak(), e.fastPeak());
+    compare ("slow peak", a.slowPeak(), e.slowPeak());
+    compareCount ("fast peak hold", a.fastPeakHoldCounter(), e.fastPeakHoldCounter());
+    compareCount ("slow peak hold", a.slowPeakHoldCounter(), e.slowPeakHoldCounter());
+    compare ("gate level", a.gateLevel(), e.gateLevel());
+    compareCount ("gate hold", a.gateHoldCounter(), e.gateHoldCounter());
+    compare ("tail level", a.tailLevel(), e.tailLevel());
+    compareCount ("tail write index", a.tailWriteIndex(), e.tailWriteIndex());
 
-    ASSERT_EQ (floatBits (a.fastPeak()), floatBits (e.fastPeak()));
-    ASSERT_EQ (floatBits (a.slowPeak()), floatBits (e.slowPeak()));
-    ASSERT_EQ (a.fastPeakHoldCounter(), e.fastPeakHoldCounter());
-    ASSERT_EQ (a.slowPeakHoldCounter(), e.slowPeakHoldCounter());
-    ASSERT_EQ (floatBits (a.gateLevel()), floatBits (e.gateLevel()));
-    ASSERT_EQ (a.gateHoldCounter(), e.gateHoldCounter());
-    ASSERT_EQ (floatBits (a.tailLevel()), floatBits (e.tailLevel()));
-    ASSERT_EQ (a.tailWriteIndex(), e.tailWriteIndex());
-    ASSERT_EQ (a.tailDelayBuffer().size(), e.tailDelayBuffer().size());
-    for (size_t i = 0; i < a.tailDelayBuffer().size(); ++i)
-        ASSERT_EQ (floatBits (a.tailDelayBuffer()[i]), floatBits (e.tailDelayBuffer()[i])) << "slot " << i;
-}
-
-void expectSameBits (const std::vector<float>& actual, const std::vector<float>& expected)
-{
-    ASSERT_EQ (actual.size(), expected.size());
-    for (size_t i = 0; i < actual.size(); ++i)
-        ASSERT_EQ (floatBits (actual[i]), floatBits (expected[i])) << "at " << i;
+    if (!difference.empty())
+        return testing::AssertionFailure() << difference;
+    if (const auto line = testsupport::sameBits (a.tailDelayBuffer(), e.tailDelayBuffer()); !line)
+        return testing::AssertionFailure() << "tail delay line, " << line.message();
+    return testing::AssertionSuccess();
 }
 } // namespace
 
@@ -659,9 +680,8 @@ TEST (DustGenerator, CrackleBlockFormMatchesSingleCallsToTheBit)
                         actual[(size_t)c][(size_t)i] = blockwise.nextCrackle (c, dust[(size_t)i]);
             }
 
-            for (int c = 0; c < numChannels; ++c)
-                expectSameBits (actual[(size_t)c], expected[(size_t)c]);
-            expectSameSignalState (blockwise, single);
+            ASSERT_TRUE (testsupport::sameBits (actual, expected));
+            ASSERT_TRUE (sameSignalState (blockwise, single));
         }
     }
 }
@@ -716,8 +736,8 @@ TEST (DustGenerator, TailBlockFormMatchesSingleCallsToTheBit)
                 for (auto& x : actual)
                     x = blockwise.processTail (x);
 
-            expectSameBits (actual, expected);
-            expectSameSignalState (blockwise, single);
+            ASSERT_TRUE (testsupport::sameBits (actual, expected));
+            ASSERT_TRUE (sameSignalState (blockwise, single));
         }
     }
 }
@@ -729,8 +749,7 @@ TEST (DustGenerator, UnpreparedTailBlockStaysSilentAndTouchesNothing)
     generator.processTailBlock (samples.data(), samples.data(), (int)samples.size());
 
     const DustGeneratorInspector inspect{generator};
-    for (float x : samples)
-        EXPECT_EQ (floatBits (x), floatBits (0.0f));
+    EXPECT_TRUE (testsupport::sameBits (samples, std::vector<float> (samples.size(), 0.0f)));
     EXPECT_TRUE (inspect.tailDelayBuffer().empty());
     EXPECT_EQ (inspect.fastPeak(), 0.0f);
     EXPECT_EQ (inspect.gateHoldCounter(), 0);

@@ -3,6 +3,7 @@
 
 #include "processor/FloatBits.h"
 #include "support/OversampledClipperInspector.h"
+#include "support/SameBits.h"
 
 #include <juce_core/juce_core.h>
 
@@ -83,13 +84,6 @@ std::vector<float> directForm (const std::vector<float>& x, const std::vector<fl
     return output;
 }
 
-void expectBitIdentical (const std::vector<float>& actual, const std::vector<float>& expected)
-{
-    ASSERT_EQ (actual.size(), expected.size());
-    for (size_t i = 0; i < actual.size(); ++i)
-        ASSERT_EQ (floatBits (actual[i]), floatBits (expected[i])) << "at call " << i;
-}
-
 // Zeroth-order modified Bessel function of the first kind, by its power series.
 double besselI0 (double x)
 {
@@ -125,11 +119,11 @@ TEST (HalfbandCoefficients, AreTheNormalisedOddTapsOfAKaiserWindowedHalfbandLowp
 
     EXPECT_NEAR (total, 0.999995049, 1.0e-9);
 
+    std::vector<float> regenerated;
     for (int k = 0; k < 48; ++k)
-    {
-        const float regenerated = (float)(2.0 * tap (47 - 2 * k) / total);
-        EXPECT_EQ (floatBits (halfbandCoefficients[(size_t)k]), floatBits (regenerated)) << "c[" << k << "]";
-    }
+        regenerated.push_back ((float)(2.0 * tap (47 - 2 * k) / total));
+    EXPECT_TRUE (testsupport::sameBits (halfbandCoefficients.data(), regenerated.data(), regenerated.size()))
+        << "sample k is the coefficient c[k]";
 }
 
 TEST (OversampledClipper, FirstOutputAfterResetIsZeroWhateverTheInput)
@@ -163,8 +157,9 @@ TEST (OversampledClipper, ImpulseResponseIsSymmetricAboutTheLatencyAndEndsAfter9
         EXPECT_EQ (response[0], 0.0f);
         for (int call = 1; call < impulseResponseLength; ++call)
             EXPECT_NE (response[(size_t)call], 0.0f) << "call " << call;
-        for (size_t call = impulseResponseLength; call < response.size(); ++call)
-            EXPECT_EQ (floatBits (response[call]), floatBits (0.0f)) << "call " << call;
+        const std::vector<float> silence (response.size() - impulseResponseLength, 0.0f);
+        EXPECT_TRUE (testsupport::sameBits (response.data() + impulseResponseLength, silence.data(),
+                                            silence.size(), impulseResponseLength));
 
         for (int d = 1; d < latency; ++d)
             EXPECT_NEAR (response[(size_t)(latency + d)], response[(size_t)(latency - d)],
@@ -186,8 +181,8 @@ TEST (OversampledClipper, SettlesToTheDcGainOnceItsRingsAreFull)
         OversampledClipper clipper;
         const auto output = runChannel (clipper, 1, std::vector<float> (300, level), 1.0f);
 
-        for (size_t call = 95; call < output.size(); ++call)
-            ASSERT_EQ (floatBits (output[call]), floatBits (output[95])) << "call " << call;
+        const std::vector<float> settled (output.size() - 95, output[95]);
+        EXPECT_TRUE (testsupport::sameBits (output.data() + 95, settled.data(), settled.size(), 95));
         EXPECT_NEAR (output[95] / level, 0.999995f, 5.0e-7f);
     }
 }
@@ -206,7 +201,7 @@ TEST (OversampledClipper, MatchesItsDirectFormToTheBit)
     for (size_t i = 0; i < input.size(); ++i)
         output.push_back (clipper.processSample (0, input[i], threshold[i], knee));
 
-    expectBitIdentical (output, directForm (input, threshold));
+    EXPECT_TRUE (testsupport::sameBits (output, directForm (input, threshold)));
 }
 
 TEST (OversampledClipper, NonFiniteInputReachesExactlyTheNext95Outputs)
@@ -268,8 +263,8 @@ TEST (OversampledClipper, InterleavedChannelsEqualEachChannelRunAlone)
     }
 
     OversampledClipper leftAlone, rightAlone;
-    expectBitIdentical (leftOut, runChannel (leftAlone, 0, left, 0.6f));
-    expectBitIdentical (rightOut, runChannel (rightAlone, 1, right, 0.7f));
+    EXPECT_TRUE (testsupport::sameBits (leftOut, runChannel (leftAlone, 0, left, 0.6f)));
+    EXPECT_TRUE (testsupport::sameBits (rightOut, runChannel (rightAlone, 1, right, 0.7f)));
 }
 
 TEST (OversampledClipper, ClampsChannelNumbersOutsideZeroToOne)
@@ -287,15 +282,19 @@ TEST (OversampledClipper, ClampsChannelNumbersOutsideZeroToOne)
     {
         SCOPED_TRACE (testing::Message() << "channel " << c.channel);
 
+        // Calls alternate between the clamped channel and the other one, on both clippers alike.
         OversampledClipper outOfRange, reference;
         const int untouched = 1 - c.actsAs;
+        std::vector<float> clamped, asIfInRange, untouchedOut, untouchedExpected;
         for (size_t i = 0; i < input.size(); ++i)
         {
-            ASSERT_EQ (floatBits (outOfRange.processSample (c.channel, input[i], 0.5f, knee)),
-                       floatBits (reference.processSample (c.actsAs, input[i], 0.5f, knee)));
-            ASSERT_EQ (floatBits (outOfRange.processSample (untouched, other[i], 0.5f, knee)),
-                       floatBits (reference.processSample (untouched, other[i], 0.5f, knee)));
+            clamped.push_back (outOfRange.processSample (c.channel, input[i], 0.5f, knee));
+            asIfInRange.push_back (reference.processSample (c.actsAs, input[i], 0.5f, knee));
+            untouchedOut.push_back (outOfRange.processSample (untouched, other[i], 0.5f, knee));
+            untouchedExpected.push_back (reference.processSample (untouched, other[i], 0.5f, knee));
         }
+        EXPECT_TRUE (testsupport::sameBits (clamped, asIfInRange));
+        EXPECT_TRUE (testsupport::sameBits (untouchedOut, untouchedExpected));
     }
 }
 
@@ -318,15 +317,15 @@ TEST (OversampledClipper, ThresholdStepIsWhollyInForceAfter48Calls)
         afterOut.push_back (alwaysAfter.processSample (0, x, after, knee));
     }
 
-    for (int call = 0; call <= stepCall; ++call)
-        ASSERT_EQ (floatBits (stepped[(size_t)call]), floatBits (beforeOut[(size_t)call])) << "call " << call;
+    EXPECT_TRUE (testsupport::sameBits (stepped.data(), beforeOut.data(), stepCall + 1));
 
     // Calls n + 1 to n + 47 mix values clipped both ways.
     EXPECT_NE (stepped[stepCall + 1], beforeOut[stepCall + 1]);
     EXPECT_NE (stepped[stepCall + latency - 1], afterOut[stepCall + latency - 1]);
 
-    for (size_t call = stepCall + latency; call < stepped.size(); ++call)
-        ASSERT_EQ (floatBits (stepped[call]), floatBits (afterOut[call])) << "call " << call;
+    constexpr size_t inForce = stepCall + latency;
+    EXPECT_TRUE (testsupport::sameBits (stepped.data() + inForce, afterOut.data() + inForce,
+                                        stepped.size() - inForce, inForce));
 }
 
 // The block form against single calls, on two clippers fed the same runs: outputs and every ring and position
@@ -401,7 +400,7 @@ TEST (OversampledClipper, BlockFormMatchesSingleCallsToTheBitAndLeavesTheSameRin
                         break;
                 }
 
-                expectBitIdentical (actual, expected);
+                ASSERT_TRUE (testsupport::sameBits (actual, expected));
                 ASSERT_TRUE (inspector.sameRingsAs (single));
             }
         }

@@ -1,6 +1,7 @@
 #include "processor/SoftClip.h"
 
 #include "processor/FloatBits.h"
+#include "support/SameBits.h"
 
 #include <juce_core/juce_core.h>
 
@@ -70,6 +71,7 @@ TEST (SoftClip, IsOddMonotonicAndBoundedByThresholdPlusKnee)
     const float threshold = 0.6f;
     const float knee = 0.3f;
     float previous = -infinity;
+    std::vector<float> negated, ofNegated;
 
     for (int i = -4000; i <= 4000; ++i)
     {
@@ -77,11 +79,13 @@ TEST (SoftClip, IsOddMonotonicAndBoundedByThresholdPlusKnee)
         const float y = softClip (x, threshold, knee);
         SCOPED_TRACE (testing::Message() << "x = " << x);
 
-        EXPECT_EQ (floatBits (softClip (-x, threshold, knee)), floatBits (-y));
         EXPECT_GE (y, previous);
         EXPECT_LE (std::fabs (y), threshold + knee);
+        negated.push_back (-y);
+        ofNegated.push_back (softClip (-x, threshold, knee));
         previous = y;
     }
+    EXPECT_TRUE (testsupport::sameBits (ofNegated, negated)) << "sample i is x = (i - 4000) / 1000";
 
     // Slope 1 where it leaves the identity: no kink at the threshold.
     const float justAbove = threshold + 1.0e-3f;
@@ -121,9 +125,9 @@ TEST (SoftClip, BlockFormGivesSoftClipOfEachSample)
             out = x;
         softClipBlock (inPlace ? out.data() : x.data(), threshold.data(), knee, out.data(), length);
 
+        std::vector<float> expected;
         for (int i = 0; i < length; ++i)
-            ASSERT_EQ (floatBits (out[(size_t)i]),
-                       floatBits (softClip (x[(size_t)i], threshold[(size_t)i], knee)))
-                << "run " << run << ", sample " << i << " of " << x[(size_t)i];
+            expected.push_back (softClip (x[(size_t)i], threshold[(size_t)i], knee));
+        ASSERT_TRUE (testsupport::sameBits (out, expected)) << "run " << run << (inPlace ? ", in place" : "");
     }
 }

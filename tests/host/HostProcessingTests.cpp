@@ -1,9 +1,9 @@
 #include "host/HostedPlugin.h"
+#include "support/SameBits.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace
@@ -168,7 +168,6 @@ TEST (HostedProcessing, BypassKeepsTheLatencyAndTheChainRunsOnUnderneath)
         std::vector<std::vector<float>> input ((size_t)set.size());
         juce::Random random (3);
         juce::MidiBuffer midi;
-        int mismatches = 0;
 
         for (int b = 0; b < 60; ++b)
         {
@@ -186,22 +185,26 @@ TEST (HostedProcessing, BypassKeepsTheLatencyAndTheChainRunsOnUnderneath)
             switched->processBlock (output, midi);
             uninterrupted->processBlock (reference, midi);
 
-            for (int ch = 0; ch < set.size(); ++ch)
-                for (int i = 0; i < length; ++i)
-                {
-                    const auto at = (size_t)(transport.samplePosition + i);
-                    const float expected =
-                        !isBypassed ? reference.getSample (ch, i)
-                                    : (at < (size_t)latency ? 0.0f : input[(size_t)ch][at - (size_t)latency]);
-                    if (std::memcmp (&expected, output.getReadPointer (ch, i), sizeof (float)) != 0 &&
-                        mismatches++ == 0)
-                        ADD_FAILURE() << (isBypassed ? "bypassed" : "active") << " block " << b
-                                      << ", channel " << ch << ", sample " << at << ": "
-                                      << output.getSample (ch, i) << " instead of " << expected;
-                }
+            // Bypassed: the input 48 samples late. Otherwise: what the never bypassed instance gives.
+            juce::AudioBuffer<float> expected (reference);
+            if (isBypassed)
+                for (int ch = 0; ch < set.size(); ++ch)
+                    for (int i = 0; i < length; ++i)
+                    {
+                        const auto at = (size_t)(transport.samplePosition + i);
+                        expected.setSample (
+                            ch, i, at < (size_t)latency ? 0.0f : input[(size_t)ch][at - (size_t)latency]);
+                    }
+
+            // The first difference is enough: the instances are released below either way.
+            const auto same =
+                testsupport::sameBits (output.getArrayOfReadPointers(), expected.getArrayOfReadPointers(),
+                                       (size_t)set.size(), (size_t)length, (size_t)transport.samplePosition);
+            EXPECT_TRUE (same) << (isBypassed ? "bypassed" : "active") << " block " << b;
+            if (!same)
+                break;
             transport.samplePosition += length;
         }
-        EXPECT_EQ (mismatches, 0);
 
         // The host still reads the same latency, bypassed or not.
         hosted::runMessageLoopUntil ([] { return false; }, 100);

@@ -1,5 +1,6 @@
 #include "processor/ProcessingTestSupport.h"
 #include "support/ProcessorInspector.h"
+#include "support/SameBits.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,7 @@ TEST (AudioPass, SameBlocksGiveTheSameBitsOnANewProcessor)
     auto secondOutput = input;
     processing::processInBlocks (*second, secondOutput, {512, 100, 7});
 
-    EXPECT_EQ (processing::firstBitDifference (secondOutput, firstOutput), "");
+    EXPECT_TRUE (testsupport::sameBits (secondOutput, firstOutput));
 }
 
 TEST (AudioPass, PreparingAgainClearsTheChainButContinuesTheCrackle)
@@ -109,9 +110,9 @@ TEST (AudioPass, PreparingAgainClearsTheChainButContinuesTheCrackle)
 
         // Without Dust nothing survives preparation; with it the random sequence runs on.
         if (dust == 0.0f)
-            EXPECT_EQ (processing::firstBitDifference (secondRun, firstRun), "");
+            EXPECT_TRUE (testsupport::sameBits (secondRun, firstRun));
         else
-            EXPECT_NE (processing::firstBitDifference (secondRun, firstRun), "");
+            EXPECT_FALSE (testsupport::sameBits (secondRun, firstRun));
     }
 }
 
@@ -133,7 +134,7 @@ TEST (AudioPass, AtSteadySettingsTheBlockSizesDoNotMatter)
         processor->setPlayHead (&atDefaultTempo);
         auto actual = input;
         processing::processInBlocks (*processor, actual, sizes);
-        EXPECT_EQ (processing::firstBitDifference (actual, expected), "");
+        EXPECT_TRUE (testsupport::sameBits (actual, expected));
     }
 }
 
@@ -171,7 +172,7 @@ TEST (AudioPass, NonFiniteInputEntersAsSilence)
         processing::processInBlocks (*expected, withSilence, {512});
 
         EXPECT_TRUE (allFinite (withBadSamples[0]) && allFinite (withBadSamples[1]));
-        EXPECT_EQ (processing::firstBitDifference (withBadSamples, withSilence), "");
+        EXPECT_TRUE (testsupport::sameBits (withBadSamples, withSilence));
     }
 }
 

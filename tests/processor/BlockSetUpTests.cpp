@@ -1,10 +1,12 @@
 #include "processor/ProcessingTestSupport.h"
 #include "support/ProcessorInspector.h"
+#include "support/SameBits.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace
 {
@@ -149,7 +151,7 @@ TEST (BlockSetUp, ZeroSampleAndChannelFreeBlocksChangeNothing)
         processing::processRange (*interrupted, actual, start, 0);
     }
 
-    EXPECT_EQ (processing::firstBitDifference (actual, expected), "");
+    EXPECT_TRUE (testsupport::sameBits (actual, expected));
 }
 
 TEST (BlockSetUp, ABlockBeforeThePreparationPassesUntouchedAndLeavesNoTrace)
@@ -161,7 +163,7 @@ TEST (BlockSetUp, ABlockBeforeThePreparationPassesUntouchedAndLeavesNoTrace)
     auto untouched = input;
     processing::processRange (early, untouched, 0, 1000);
     processing::processRange (early, untouched, 1000, 1000, processing::Bypass::on);
-    EXPECT_EQ (processing::firstBitDifference (untouched, input), "");
+    EXPECT_TRUE (testsupport::sameBits (untouched, input));
     EXPECT_EQ (early.getLatencySamples(), 0);
 
     early.prepareToPlay (48000.0, 512);
@@ -172,7 +174,7 @@ TEST (BlockSetUp, ABlockBeforeThePreparationPassesUntouchedAndLeavesNoTrace)
     auto expected = input;
     processing::processInBlocks (*fresh, expected, {512});
 
-    EXPECT_EQ (processing::firstBitDifference (afterPreparation, expected), "");
+    EXPECT_TRUE (testsupport::sameBits (afterPreparation, expected));
 }
 
 TEST (BlockSetUp, BlocksLongerThanPreparedWorkAndGrowTheControlBuffer)
@@ -191,7 +193,7 @@ TEST (BlockSetUp, BlocksLongerThanPreparedWorkAndGrowTheControlBuffer)
     auto expected = input;
     processing::processInBlocks (*large, expected, {1000});
 
-    EXPECT_EQ (processing::firstBitDifference (actual, expected), "");
+    EXPECT_TRUE (testsupport::sameBits (actual, expected));
 }
 
 TEST (BlockSetUp, MonoFollowsChannelZeroAndStereoAveragesBoth)
@@ -214,13 +216,13 @@ TEST (BlockSetUp, MonoFollowsChannelZeroAndStereoAveragesBoth)
 
     // The same signal on both channels averages to itself, so each channel matches the mono result.
     const auto [monoOutput, doubled] = monoAndDoubled (Settings{70.0f, 0.0f, 80.0f, 50.0f});
-    EXPECT_EQ (processing::firstBitDifference (Signal{doubled[0]}, monoOutput), "");
-    EXPECT_EQ (processing::firstBitDifference (Signal{doubled[1]}, monoOutput), "");
+    EXPECT_TRUE (testsupport::sameBits (doubled[0], monoOutput[0]));
+    EXPECT_TRUE (testsupport::sameBits (doubled[1], monoOutput[0]));
 
     // With Dust the one generator's draws are shared out over the channels, so stereo crackles differently.
     const auto [monoDustOutput, doubledDust] = monoAndDoubled (lively);
-    EXPECT_NE (processing::firstBitDifference (Signal{doubledDust[0]}, monoDustOutput), "");
-    EXPECT_NE (processing::firstBitDifference (Signal{doubledDust[0]}, Signal{doubledDust[1]}), "");
+    EXPECT_FALSE (testsupport::sameBits (doubledDust[0], monoDustOutput[0]));
+    EXPECT_FALSE (testsupport::sameBits (doubledDust[0], doubledDust[1]));
 }
 
 TEST (BlockSetUp, ChannelsBeyondTheSecondAreLeftAsTheyCame)
@@ -236,9 +238,9 @@ TEST (BlockSetUp, ChannelsBeyondTheSecondAreLeftAsTheyCame)
     Signal fourChannels{stereoInput[0], stereoInput[1], extra, extra};
     processing::processInBlocks (*wide, fourChannels, {512});
 
-    EXPECT_EQ (processing::firstBitDifference (Signal{fourChannels[0], fourChannels[1]}, expected), "");
-    EXPECT_EQ (fourChannels[2], extra);
-    EXPECT_EQ (fourChannels[3], extra);
+    EXPECT_TRUE (testsupport::sameBits (Signal{fourChannels[0], fourChannels[1]}, expected));
+    EXPECT_TRUE (testsupport::sameBits (fourChannels[2], extra));
+    EXPECT_TRUE (testsupport::sameBits (fourChannels[3], extra));
 }
 
 } // namespace

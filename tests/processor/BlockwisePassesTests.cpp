@@ -1,5 +1,6 @@
 #include "processor/ProcessingTestSupport.h"
 #include "support/ProcessorInspector.h"
+#include "support/SameBits.h"
 
 #include <gtest/gtest.h>
 
@@ -51,30 +52,16 @@ struct Case
     int maximumBlockSize;
 };
 
-// The first sample of the block, on any channel of the buffer, whose bits differ; empty when all are equal.
-std::string firstSampleDifference (const Signal& actual, const Signal& expected, int begin, int length)
+// The control channels of the last block of each processor, to the bit.
+testing::AssertionResult sameControls (const ProcessorInspector& actual, const ProcessorInspector& expected,
+                                       int numSamples)
 {
-    for (size_t c = 0; c < actual.size(); ++c)
-        for (int i = begin; i < begin + length; ++i)
-            if (std::memcmp (&actual[c][(size_t)i], &expected[c][(size_t)i], sizeof (float)) != 0)
-                return "channel " + std::to_string (c) + ", sample " + std::to_string (i) + ": " +
-                       std::to_string (actual[c][(size_t)i]) + " instead of " +
-                       std::to_string (expected[c][(size_t)i]);
-    return {};
-}
-
-std::string firstControlDifference (const ProcessorInspector& actual, const ProcessorInspector& expected,
-                                    int numSamples)
-{
-    for (int channel = 0; channel < ProcessorInspector::numControlChannels; ++channel)
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float a = actual.control (channel, i), e = expected.control (channel, i);
-            if (std::memcmp (&a, &e, sizeof (float)) != 0)
-                return "control channel " + std::to_string (channel) + ", sample " + std::to_string (i) +
-                       ": " + std::to_string (a) + " instead of " + std::to_string (e);
-        }
-    return {};
+    const auto result = testsupport::sameBits (actual.controlBuffer().getArrayOfReadPointers(),
+                                               expected.controlBuffer().getArrayOfReadPointers(),
+                                               ProcessorInspector::numControlChannels, (size_t)numSamples);
+    if (!result)
+        return testing::AssertionFailure() << "control " << result.message();
+    return result;
 }
 
 TEST (BlockwisePasses, MatchThePlainPassesBitForBit)
@@ -172,10 +159,10 @@ TEST (BlockwisePasses, MatchThePlainPassesBitForBit)
             for (int p = 0; p < 3; ++p)
                 processing::processRange (*processors[p], outputs[p], begin, length, bypass);
 
-            ASSERT_EQ (firstSampleDifference (outputs[1], outputs[0], begin, length), "");
-            ASSERT_EQ (firstSampleDifference (outputs[2], outputs[0], begin, length), "");
-            ASSERT_EQ (firstControlDifference (blockwiseInspector, plainInspector, length), "");
-            ASSERT_EQ (firstControlDifference (mixedInspector, plainInspector, length), "");
+            ASSERT_TRUE (testsupport::sameBits (outputs[1], outputs[0], (size_t)begin, (size_t)length));
+            ASSERT_TRUE (testsupport::sameBits (outputs[2], outputs[0], (size_t)begin, (size_t)length));
+            ASSERT_TRUE (sameControls (blockwiseInspector, plainInspector, length));
+            ASSERT_TRUE (sameControls (mixedInspector, plainInspector, length));
 
             begin += length;
         }

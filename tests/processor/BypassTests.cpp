@@ -1,4 +1,5 @@
 #include "processor/ProcessingTestSupport.h"
+#include "support/SameBits.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST (Bypass, BypassedThroughoutGivesTheInputDelayedBy48Samples)
             for (size_t i = 0; i < input[c].size(); ++i)
                 expected[c][i] = delayedInput (input[c], i);
 
-        EXPECT_EQ (processing::firstBitDifference (output, expected), "");
+        EXPECT_TRUE (testsupport::sameBits (output, expected));
         EXPECT_EQ (processor->getLatencySamples(), latency);
     }
 }
@@ -104,7 +105,7 @@ TEST (Bypass, SwitchedOnAndOffMidStreamTheChainResumesWhereAnUninterruptedOneIs)
                 if (heardDry[i])
                     expected[c][i] = delayedInput (input[c], i);
 
-        EXPECT_EQ (processing::firstBitDifference (output, expected), "");
+        EXPECT_TRUE (testsupport::sameBits (output, expected));
 
         switched->setPlayHead (nullptr);
         uninterrupted->setPlayHead (nullptr);

@@ -4,10 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <cstdio>
-#include <cstring>
-#include <optional>
-#include <string>
+#include <cmath>
 #include <vector>
 
 // Shared pieces for the tests that run audio through the processor in-process.
@@ -185,26 +182,4 @@ inline void shapeIntoPassages (Signal& signal, double sampleRate, Passages passa
         }
 }
 
-// Index of the first sample whose bits differ, as text for a failure message; empty when all are equal.
-inline std::string firstBitDifference (const Signal& actual, const Signal& expected)
-{
-    if (actual.size() != expected.size())
-        return "channel counts differ";
-
-    for (size_t c = 0; c < actual.size(); ++c)
-    {
-        if (actual[c].size() != expected[c].size())
-            return "lengths differ on channel " + std::to_string (c);
-
-        for (size_t i = 0; i < actual[c].size(); ++i)
-            if (std::memcmp (&actual[c][i], &expected[c][i], sizeof (float)) != 0)
-            {
-                char text[160];
-                std::snprintf (text, sizeof (text), "channel %zu, sample %zu: %.9g instead of %.9g", c, i,
-                               (double)actual[c][i], (double)expected[c][i]);
-                return text;
-            }
-    }
-    return {};
-}
 } // namespace processing

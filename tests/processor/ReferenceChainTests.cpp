@@ -2,12 +2,14 @@
 #include "processor/OversampledClipper.h"
 #include "processor/ProcessingTestSupport.h"
 #include "support/ProcessorInspector.h"
+#include "support/SameBits.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 // A second, deliberately plain reading of the processing chain, written from the algorithm's description
 // rather than from the processor: one loop per block that computes every control value where it is used.
@@ -278,7 +280,7 @@ TEST (ReferenceChain, ProcessorMatchesTheReferenceBitForBit)
         }
         processor->setPlayHead (nullptr);
 
-        EXPECT_EQ (processing::firstBitDifference (actual, expected), "");
+        EXPECT_TRUE (testsupport::sameBits (actual, expected));
     }
 }
 
