@@ -156,7 +156,7 @@ TEST (OversampledClipper, ImpulseResponseIsSymmetricAboutTheLatencyAndEndsAfter9
 
         EXPECT_EQ (response[0], 0.0f);
         for (int call = 1; call < impulseResponseLength; ++call)
-            EXPECT_NE (response[(size_t)call], 0.0f) << "call " << call;
+            ASSERT_NE (response[(size_t)call], 0.0f) << "call " << call;
         const std::vector<float> silence (response.size() - impulseResponseLength, 0.0f);
         EXPECT_TRUE (testsupport::sameBits (response.data() + impulseResponseLength, silence.data(),
                                             silence.size(), impulseResponseLength));
@@ -236,9 +236,9 @@ TEST (OversampledClipper, NonFiniteInputReachesExactlyTheNext95Outputs)
         for (int call = 0; call < (int)output.size(); ++call)
         {
             const bool inWindow = call > hitCall && call <= hitCall + 95;
-            EXPECT_EQ (std::isnan (output[(size_t)call]), c.poisons && inWindow) << "call " << call;
+            ASSERT_EQ (std::isnan (output[(size_t)call]), c.poisons && inWindow) << "call " << call;
             if (!(c.poisons && inWindow))
-                EXPECT_TRUE (std::isfinite (output[(size_t)call])) << "call " << call;
+                ASSERT_TRUE (std::isfinite (output[(size_t)call])) << "call " << call;
         }
     }
 }

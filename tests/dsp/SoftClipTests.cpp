@@ -79,8 +79,8 @@ TEST (SoftClip, IsOddMonotonicAndBoundedByThresholdPlusKnee)
         const float y = softClip (x, threshold, knee);
         SCOPED_TRACE (testing::Message() << "x = " << x);
 
-        EXPECT_GE (y, previous);
-        EXPECT_LE (std::fabs (y), threshold + knee);
+        ASSERT_GE (y, previous);
+        ASSERT_LE (std::fabs (y), threshold + knee);
         negated.push_back (-y);
         ofNegated.push_back (softClip (-x, threshold, knee));
         previous = y;

@@ -174,7 +174,7 @@ TEST_F (EditorFixture, TypingIntoAValueBoxSetsItsParameterWithOrWithoutThePercen
         for (size_t i = 0; i < 4; ++i)
             setFromHost (i, defaultValues[i]);
 
-        typeIntoValueBox (*inspector.knobs()[c.knob], c.typed);
+        ASSERT_NO_FATAL_FAILURE (typeIntoValueBox (*inspector.knobs()[c.knob], c.typed)) << c.typed;
 
         for (size_t i = 0; i < 4; ++i)
             EXPECT_NEAR (valueOf (i), i == c.knob ? c.expectedValue : defaultValues[i], 1.0e-4)

@@ -58,11 +58,12 @@ TEST (HostedState, ComponentStateIsOurBlockThenTheClientsTrailer)
     setValues (*instance, savedValues);
 
     const auto parts = hosted::componentStateOf (hosted::saveState (*instance));
-    const auto text = stateblocks::textOf (parts.pluginBlock);
+    ASSERT_TRUE (parts.has_value()) << "no readable component state";
+    const auto text = stateblocks::textOf (parts->pluginBlock);
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS>")) << text;
     EXPECT_TRUE (text.contains ("<PARAM id=\"PUNCH\" value=\"75.0\"/>")) << text;
-    const std::string trailer (static_cast<const char*> (parts.clientTrailer.getData()),
-                               parts.clientTrailer.getSize());
+    const std::string trailer (static_cast<const char*> (parts->clientTrailer.getData()),
+                               parts->clientTrailer.getSize());
     const std::string marker = "JUCEPrivateData";
     ASSERT_GT (trailer.size(), marker.size());
     EXPECT_EQ (trailer.substr (trailer.size() - marker.size()), marker);
@@ -107,6 +108,7 @@ TEST (HostedState, BrokenPluginBlocksChangeNothingOrLoadWhole)
     setValues (*second, otherValues);
     const auto secondProject = hosted::saveState (*second);
     const auto parts = hosted::componentStateOf (firstProject);
+    ASSERT_TRUE (parts.has_value()) << "no readable component state";
 
     juce::AudioBuffer<float> audio (2, blockSize);
     juce::MidiBuffer midi;
@@ -117,14 +119,15 @@ TEST (HostedState, BrokenPluginBlocksChangeNothingOrLoadWhole)
 
     for (int i = 0; i < numProjects; ++i)
     {
-        const auto broken = stateblocks::mutated (parts.pluginBlock, random);
+        const auto broken = stateblocks::mutated (parts->pluginBlock, random);
         SCOPED_TRACE (stateblocks::hexOf (broken));
-        const auto project = hosted::withComponentState (firstProject, {broken, parts.clientTrailer});
+        const auto project = hosted::withComponentState (firstProject, {broken, parts->clientTrailer});
+        ASSERT_TRUE (project.has_value());
 
         hosted::loadState (*first, firstProject);
         hosted::loadState (*second, secondProject);
-        hosted::loadState (*first, project);
-        hosted::loadState (*second, project);
+        hosted::loadState (*first, *project);
+        hosted::loadState (*second, *project);
 
         for (auto* instance : {first.get(), second.get()})
         {
@@ -140,7 +143,7 @@ TEST (HostedState, BrokenPluginBlocksChangeNothingOrLoadWhole)
         else
         {
             ++numLoaded;
-            EXPECT_EQ (firstValues, secondValues);
+            ASSERT_EQ (firstValues, secondValues);
         }
     }
 
@@ -159,6 +162,8 @@ TEST (HostedState, ProjectsLoadAndSaveBesideTheAudioThread)
     const auto firstProject = hosted::saveState (*instance);
     setValues (*instance, otherValues);
     const auto secondProject = hosted::saveState (*instance);
+    const auto firstParts = hosted::componentStateOf (firstProject);
+    ASSERT_TRUE (firstParts.has_value()) << "no readable component state";
 
     instance->prepareToPlay (44100.0, blockSize);
     std::atomic<bool> stop{false};
@@ -181,12 +186,13 @@ TEST (HostedState, ProjectsLoadAndSaveBesideTheAudioThread)
     while (numBlocksProcessed.load() == 0)
         std::this_thread::yield();
 
-    for (int round = 0; round < numRounds; ++round)
+    // Up to the first failure; the audio thread is stopped and joined either way.
+    for (int round = 0; round < numRounds && !HasFailure(); ++round)
     {
         hosted::loadState (*instance, firstProject);
         EXPECT_EQ (valuesOf (*instance), savedValues);
-        EXPECT_EQ (hosted::componentStateOf (hosted::saveState (*instance)).pluginBlock,
-                   hosted::componentStateOf (firstProject).pluginBlock);
+        const auto saved = hosted::componentStateOf (hosted::saveState (*instance));
+        EXPECT_EQ (saved.has_value() ? saved->pluginBlock : juce::MemoryBlock(), firstParts->pluginBlock);
 
         hosted::loadState (*instance, secondProject);
         EXPECT_EQ (valuesOf (*instance), otherValues);

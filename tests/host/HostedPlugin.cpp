@@ -63,7 +63,7 @@ constexpr size_t pluginBlockHeaderSize = 8;
 constexpr size_t pluginBlockTerminatorSize = 1;
 } // namespace
 
-ComponentState componentStateOf (const juce::MemoryBlock& hostState)
+std::optional<ComponentState> componentStateOf (const juce::MemoryBlock& hostState)
 {
     const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int)hostState.getSize());
     const auto* component = xml != nullptr ? xml->getChildByName (componentTag) : nullptr;
@@ -71,34 +71,27 @@ ComponentState componentStateOf (const juce::MemoryBlock& hostState)
 
     if (component == nullptr || !bytes.fromBase64Encoding (component->getAllSubText()) ||
         bytes.getSize() < pluginBlockHeaderSize)
-    {
-        ADD_FAILURE() << "no component state in the host's state";
-        return {};
-    }
+        return std::nullopt;
 
     const auto textLength = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (bytes.getData(), 4));
     const auto pluginBlockSize = pluginBlockHeaderSize + textLength + pluginBlockTerminatorSize;
 
-    if (pluginBlockSize > bytes.getSize())
-    {
-        ADD_FAILURE() << "the plug-in's block is longer than the component state";
-        return {};
-    }
+    if (pluginBlockSize > bytes.getSize()) // the plug-in's block would run past the component state
+        return std::nullopt;
 
-    return {{bytes.getData(), pluginBlockSize},
-            {juce::addBytesToPointer (bytes.getData(), pluginBlockSize), bytes.getSize() - pluginBlockSize}};
+    return ComponentState{
+        {bytes.getData(), pluginBlockSize},
+        {juce::addBytesToPointer (bytes.getData(), pluginBlockSize), bytes.getSize() - pluginBlockSize}};
 }
 
-juce::MemoryBlock withComponentState (const juce::MemoryBlock& hostState, const ComponentState& parts)
+std::optional<juce::MemoryBlock> withComponentState (const juce::MemoryBlock& hostState,
+                                                     const ComponentState& parts)
 {
     auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int)hostState.getSize());
     auto* component = xml != nullptr ? xml->getChildByName (componentTag) : nullptr;
 
     if (component == nullptr)
-    {
-        ADD_FAILURE() << "no component state in the host's state";
-        return {};
-    }
+        return std::nullopt;
 
     auto bytes = parts.pluginBlock;
     bytes.append (parts.clientTrailer.getData(), parts.clientTrailer.getSize());

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // MORVELIAN.vst3, loaded through JUCE's VST3 hosting as a DAW loads it from disk.
 namespace hosted
@@ -35,9 +36,12 @@ struct ComponentState
     juce::MemoryBlock clientTrailer;
 };
 
-// Fails the calling test and returns empty parts when the host's state holds no readable component state.
-ComponentState componentStateOf (const juce::MemoryBlock& hostState);
+// Nothing when the host's state holds no readable component state; the caller asserts, so that a loop stops
+// at the first failure.
+std::optional<ComponentState> componentStateOf (const juce::MemoryBlock& hostState);
 
-// The host's state with the component's state made of the given parts.
-juce::MemoryBlock withComponentState (const juce::MemoryBlock& hostState, const ComponentState& parts);
+// The host's state with the component's state made of the given parts; nothing when it holds no component
+// state.
+std::optional<juce::MemoryBlock> withComponentState (const juce::MemoryBlock& hostState,
+                                                     const ComponentState& parts);
 } // namespace hosted

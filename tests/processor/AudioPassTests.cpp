@@ -36,10 +36,10 @@ TEST (AudioPass, ImpulseReachesTheDryPath48SamplesLater)
     EXPECT_GT (out[(size_t)peak], 0.9f);
     for (size_t i = 0; i < out.size(); ++i)
         if ((long)i != peak)
-            EXPECT_LT (std::abs (out[i]), 0.1f) << "sample " << i;
+            ASSERT_LT (std::abs (out[i]), 0.1f) << "sample " << i;
 
     for (const float sample : audio[1])
-        EXPECT_EQ (sample, 0.0f);
+        ASSERT_EQ (sample, 0.0f);
 }
 
 TEST (AudioPass, OffsetAddedByTheProcessingIsRemovedWhileTheInputOffsetPasses)

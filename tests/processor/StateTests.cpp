@@ -391,14 +391,14 @@ TEST (State, FuzzedBlocksChangeNothingOrLoadWhole)
         }
 
         ++numLoaded;
-        EXPECT_EQ (firstValues, secondValues);
+        ASSERT_EQ (firstValues, secondValues);
 
         for (size_t p = 0; p < firstValues.size(); ++p)
-            EXPECT_TRUE (isALegalValue (first, p, firstValues[p])) << firstValues[p];
+            ASSERT_TRUE (isALegalValue (first, p, firstValues[p])) << firstValues[p];
 
         setValues (check, checkPrior);
         load (check, saveOf (first));
-        EXPECT_EQ (valuesOf (check), firstValues);
+        ASSERT_EQ (valuesOf (check), firstValues);
     }
 
     // Both outcomes must be common, or the loop tests less than it seems to.
@@ -456,7 +456,8 @@ TEST (State, SaveAndLoadRunBesideTheAudioThread)
     while (numBlocksProcessed.load() == 0)
         std::this_thread::yield();
 
-    for (int round = 0; round < numRounds; ++round)
+    // Up to the first failure; the audio thread is stopped and joined either way.
+    for (int round = 0; round < numRounds && !HasFailure(); ++round)
     {
         load (processor, firstBlock);
         EXPECT_EQ (saveOf (processor), firstSaved);
