@@ -5,54 +5,13 @@
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <cmath>
 #include <ctime>
-#include <memory>
-#include <vector>
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int numChannels = 2;
 constexpr double tempoBpm = 120.0;
-
-// A transport playing at 120 BPM.
-class Transport : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo position;
-        position.setIsPlaying (true);
-        position.setBpm (tempoBpm);
-        return position;
-    }
-};
-
-// Four seconds of drum-like material: noise bursts decaying on every beat and a softer one between.
-juce::AudioBuffer<float> drumLoop()
-{
-    juce::Random random (5);
-    const int length = (int)(sampleRate * 4.0);
-    const int beat = (int)(sampleRate * 60.0 / tempoBpm);
-    juce::AudioBuffer<float> loop (numChannels, length);
-
-    for (int i = 0; i < length; ++i)
-    {
-        const float kick = 0.8f * std::exp (-(float)(i % beat) / (0.05f * (float)sampleRate));
-        const float hat = 0.2f * std::exp (-(float)((i + beat / 2) % beat) / (0.01f * (float)sampleRate));
-        for (int ch = 0; ch < numChannels; ++ch)
-            loop.setSample (ch, i, (kick + hat) * (random.nextFloat() * 2.0f - 1.0f));
-    }
-    return loop;
-}
-
-void setPercent (MorvelianAudioProcessor& processor, const char* parameterID, float percent)
-{
-    if (auto* parameter =
-            dynamic_cast<juce::AudioParameterFloat*> (processor.parameterTree.getParameter (parameterID)))
-        *parameter = percent;
-}
 
 enum class Form
 {
@@ -65,8 +24,7 @@ struct Setup
 {
     Setup (int blockSize, Form form)
     {
-        for (const auto* id : {"PUNCH", "DUST", "SQUEEZE", "TILT"})
-            setPercent (processor, id, 50.0f);
+        processing::applySettings (processor, {50.0f, 50.0f, 50.0f, 50.0f});
 
         ProcessorInspector{processor}.useBlockwisePasses (form == Form::blockwise);
         processor.setPlayHead (&transport);
@@ -75,11 +33,12 @@ struct Setup
 
     ~Setup() { processor.setPlayHead (nullptr); }
 
-    Transport transport;
+    processing::FakePlayHead transport = processing::FakePlayHead::withTempo (tempoBpm);
     MorvelianAudioProcessor processor;
 };
 
-// Walks through the loop block by block, as a host would hand the blocks over.
+// Walks through four seconds of the tests' drum-like material block by block, as a host would hand the
+// blocks over.
 struct LoopReader
 {
     explicit LoopReader (int size)
@@ -90,14 +49,14 @@ struct LoopReader
     void copyNextInto (juce::AudioBuffer<float>& block)
     {
         for (int ch = 0; ch < numChannels; ++ch)
-            block.copyFrom (ch, 0, loop, ch, position, blockSize);
+            block.copyFrom (ch, 0, loop[(size_t)ch].data() + position, blockSize);
 
         position += blockSize;
-        if (position + blockSize > loop.getNumSamples())
+        if (position + blockSize > (int)loop[0].size())
             position = 0;
     }
 
-    const juce::AudioBuffer<float> loop = drumLoop();
+    const processing::Signal loop = processing::drumLikeSignal (sampleRate, 4.0, numChannels, tempoBpm, 5);
     int blockSize;
     int position = 0;
 };
