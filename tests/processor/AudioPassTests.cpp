@@ -24,11 +24,10 @@ bool allFinite (const std::vector<float>& samples, size_t from = 0)
 TEST (AudioPass, ImpulseReachesTheDryPath48SamplesLater)
 {
     // With full Tilt a misaligned dry path would leave a large, tilted difference around the impulse.
-    auto processor = processing::makePrepared (44100.0, 512, 2, {0.0f, 0.0f, 0.0f, 100.0f});
     Signal audio (2, std::vector<float> (512, 0.0f));
     constexpr int impulseAt = 100;
     audio[0][impulseAt] = 1.0f;
-    processing::processInBlocks (*processor, audio, {512});
+    audio = processing::processedByNewProcessor (audio, 44100.0, 512, {0.0f, 0.0f, 0.0f, 100.0f}, {512});
 
     const auto& out = audio[0];
     const auto peak = std::max_element (out.begin(), out.end()) - out.begin();
@@ -69,9 +68,7 @@ TEST (AudioPass, WithEverythingOffTheOutputIsTheDelayedInput)
         input[1][i] = 0.5f * std::sin (twoPi * 15000.0f * t);
     }
 
-    auto processor = processing::makePrepared (48000.0, 512, 2, allOff);
-    auto output = input;
-    processing::processInBlocks (*processor, output, {512});
+    const auto output = processing::processedByNewProcessor (input, 48000.0, 512, allOff, {512});
 
     for (size_t c = 0; c < 2; ++c)
         for (size_t i = 4800; i < input[c].size(); ++i)
@@ -82,13 +79,9 @@ TEST (AudioPass, SameBlocksGiveTheSameBitsOnANewProcessor)
 {
     const auto input = processing::drumLikeSignal (44100.0, 2.0, 2);
 
-    auto first = processing::makePrepared (44100.0, 512, 2, lively);
-    auto firstOutput = input;
-    processing::processInBlocks (*first, firstOutput, {512, 100, 7});
-
-    auto second = processing::makePrepared (44100.0, 512, 2, lively);
-    auto secondOutput = input;
-    processing::processInBlocks (*second, secondOutput, {512, 100, 7});
+    const auto firstOutput = processing::processedByNewProcessor (input, 44100.0, 512, lively, {512, 100, 7});
+    const auto secondOutput =
+        processing::processedByNewProcessor (input, 44100.0, 512, lively, {512, 100, 7});
 
     EXPECT_TRUE (testsupport::sameBits (secondOutput, firstOutput));
 }
@@ -166,13 +159,12 @@ TEST (AudioPass, NonFiniteInputEntersAsSilence)
             withSilence[0][i] = withSilence[1][i] = 0.0f;
         }
 
-        auto guarded = processing::makePrepared (48000.0, 512, 2, lively);
-        processing::processInBlocks (*guarded, withBadSamples, {512});
-        auto expected = processing::makePrepared (48000.0, 512, 2, lively);
-        processing::processInBlocks (*expected, withSilence, {512});
+        const auto guarded =
+            processing::processedByNewProcessor (withBadSamples, 48000.0, 512, lively, {512});
+        const auto expected = processing::processedByNewProcessor (withSilence, 48000.0, 512, lively, {512});
 
-        EXPECT_TRUE (allFinite (withBadSamples[0]) && allFinite (withBadSamples[1]));
-        EXPECT_TRUE (testsupport::sameBits (withBadSamples, withSilence));
+        EXPECT_TRUE (allFinite (guarded[0]) && allFinite (guarded[1]));
+        EXPECT_TRUE (testsupport::sameBits (guarded, expected));
     }
 }
 
@@ -195,13 +187,13 @@ TEST (AudioPass, RecoversFromFiniteInputTooLargeForTheChain)
 
 TEST (AudioPass, OutputNeverExceedsFullScale)
 {
-    auto processor = processing::makePrepared (44100.0, 512, 2, {100.0f, 100.0f, 100.0f, 100.0f});
     auto audio = processing::drumLikeSignal (44100.0, 2.0, 2);
     for (auto& channel : audio)
         for (auto& sample : channel)
             sample *= 4.0f;
 
-    processing::processInBlocks (*processor, audio, {512});
+    audio =
+        processing::processedByNewProcessor (audio, 44100.0, 512, {100.0f, 100.0f, 100.0f, 100.0f}, {512});
 
     for (const auto& channel : audio)
         for (const float sample : channel)

@@ -135,9 +135,7 @@ TEST (BlockSetUp, ZeroSampleAndChannelFreeBlocksChangeNothing)
 {
     const auto input = processing::drumLikeSignal (44100.0, 1.0, 2);
 
-    auto plain = processing::makePrepared (44100.0, 512, 2, lively);
-    auto expected = input;
-    processing::processInBlocks (*plain, expected, {300});
+    const auto expected = processing::processedByNewProcessor (input, 44100.0, 512, lively, {300});
 
     auto interrupted = processing::makePrepared (44100.0, 512, 2, lively);
     auto actual = input;
@@ -170,10 +168,7 @@ TEST (BlockSetUp, ABlockBeforeThePreparationPassesUntouchedAndLeavesNoTrace)
     auto afterPreparation = input;
     processing::processInBlocks (early, afterPreparation, {512});
 
-    auto fresh = processing::makePrepared (48000.0, 512, 2, lively);
-    auto expected = input;
-    processing::processInBlocks (*fresh, expected, {512});
-
+    const auto expected = processing::processedByNewProcessor (input, 48000.0, 512, lively, {512});
     EXPECT_TRUE (testsupport::sameBits (afterPreparation, expected));
 }
 
@@ -189,9 +184,7 @@ TEST (BlockSetUp, BlocksLongerThanPreparedWorkAndGrowTheControlBuffer)
     for (int start = 1000; start < (int)actual[0].size(); start += 1000)
         processing::processRange (*small, actual, start, std::min (1000, (int)actual[0].size() - start));
 
-    auto large = processing::makePrepared (44100.0, 1000, 2, lively);
-    auto expected = input;
-    processing::processInBlocks (*large, expected, {1000});
+    const auto expected = processing::processedByNewProcessor (input, 44100.0, 1000, lively, {1000});
 
     EXPECT_TRUE (testsupport::sameBits (actual, expected));
 }
@@ -204,14 +197,9 @@ TEST (BlockSetUp, MonoFollowsChannelZeroAndStereoAveragesBoth)
     // The mono result, and the stereo result of the same signal on both channels.
     const auto monoAndDoubled = [&monoInput] (const Settings& settings)
     {
-        auto mono = processing::makePrepared (48000.0, 512, 1, settings);
-        auto monoOutput = monoInput;
-        processing::processInBlocks (*mono, monoOutput, {512});
-
-        auto stereo = processing::makePrepared (48000.0, 512, 2, settings);
-        Signal doubled{monoInput[0], monoInput[0]};
-        processing::processInBlocks (*stereo, doubled, {512});
-        return std::pair{monoOutput, doubled};
+        return std::pair{processing::processedByNewProcessor (monoInput, 48000.0, 512, settings, {512}),
+                         processing::processedByNewProcessor (Signal{monoInput[0], monoInput[0]}, 48000.0,
+                                                              512, settings, {512})};
     };
 
     // The same signal on both channels averages to itself, so each channel matches the mono result.
@@ -229,9 +217,7 @@ TEST (BlockSetUp, ChannelsBeyondTheSecondAreLeftAsTheyCame)
 {
     const auto stereoInput = processing::drumLikeSignal (44100.0, 0.5, 2);
 
-    auto stereo = processing::makePrepared (44100.0, 512, 2, lively);
-    auto expected = stereoInput;
-    processing::processInBlocks (*stereo, expected, {512});
+    const auto expected = processing::processedByNewProcessor (stereoInput, 44100.0, 512, lively, {512});
 
     const std::vector<float> extra (stereoInput[0].size(), 0.75f);
     auto wide = processing::makePrepared (44100.0, 512, 2, lively);

@@ -161,15 +161,13 @@ TEST (ControlPass, PunchDrivesOnsetsIntoTheClipperOnlyWhenTurnedUp)
 {
     const auto input = burstAfterSilence (0.25f, 0.1, 0.2);
 
-    auto noPunch = processing::makePrepared (sampleRate, 512, 2, {0.0f, 0.0f, 0.0f, 0.0f});
-    auto clean = input;
-    processing::processInBlocks (*noPunch, clean, {512});
+    const auto clean =
+        processing::processedByNewProcessor (input, sampleRate, 512, {0.0f, 0.0f, 0.0f, 0.0f}, {512});
     EXPECT_LT (peakOf (clean), 0.35f);
 
     // Up to 3.6 times the drive into a clipper whose threshold has come down to 0.5.
-    auto fullPunch = processing::makePrepared (sampleRate, 512, 2, {100.0f, 0.0f, 0.0f, 0.0f});
-    auto punched = input;
-    processing::processInBlocks (*fullPunch, punched, {512});
+    const auto punched =
+        processing::processedByNewProcessor (input, sampleRate, 512, {100.0f, 0.0f, 0.0f, 0.0f}, {512});
     EXPECT_GT (peakOf (punched), 0.6f);
     EXPECT_LE (peakOf (punched), 1.0f);
 }

@@ -126,6 +126,16 @@ inline void processInBlocks (juce::AudioProcessor& processor, Signal& signal,
     }
 }
 
+// The signal as a new processor gives it back: a bus layout of the signal's channels (1 or 2), the settings,
+// prepared for maximumBlockSize, fed in blocks whose sizes repeat the pattern.
+inline Signal processedByNewProcessor (Signal signal, double sampleRate, int maximumBlockSize,
+                                       const Settings& settings, const std::vector<int>& blockSizes)
+{
+    auto processor = makePrepared (sampleRate, maximumBlockSize, (int)signal.size(), settings);
+    processInBlocks (*processor, signal, blockSizes);
+    return signal;
+}
+
 // Decaying noise bursts on the beat with a quieter off-beat and a low hum underneath: something like drums.
 inline Signal drumLikeSignal (double sampleRate, double seconds, int numChannels, double bpm = 120.0,
                               juce::int64 seed = 1)
