@@ -11,10 +11,9 @@
 namespace
 {
 using processing::Bypass;
-using processing::Settings;
+using processing::lively;
 using processing::Signal;
 
-constexpr Settings lively{70.0f, 60.0f, 80.0f, -30.0f};
 constexpr int latency = 48;
 
 // The input as the bypassed output must give it at sample i: 48 samples late, silence before the first

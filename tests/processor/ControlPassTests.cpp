@@ -1,5 +1,6 @@
 #include "processor/ProcessingTestSupport.h"
 #include "support/ProcessorInspector.h"
+#include "support/SameBits.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 
 namespace
 {
+using processing::lively;
 using processing::Settings;
 using processing::Signal;
 using Inspector = ProcessorInspector;
@@ -170,6 +172,30 @@ TEST (ControlPass, PunchDrivesOnsetsIntoTheClipperOnlyWhenTurnedUp)
         processing::processedByNewProcessor (input, sampleRate, 512, {100.0f, 0.0f, 0.0f, 0.0f}, {512});
     EXPECT_GT (peakOf (punched), 0.6f);
     EXPECT_LE (peakOf (punched), 1.0f);
+}
+
+TEST (ControlPass, MonoFollowsChannelZeroAndStereoAveragesBoth)
+{
+    const auto stereoInput = processing::drumLikeSignal (48000.0, 1.0, 2);
+    const Signal monoInput{stereoInput[0]};
+
+    // The mono result, and the stereo result of the same signal on both channels.
+    const auto monoAndDoubled = [&monoInput] (const Settings& settings)
+    {
+        return std::pair{processing::processedByNewProcessor (monoInput, 48000.0, 512, settings, {512}),
+                         processing::processedByNewProcessor (Signal{monoInput[0], monoInput[0]}, 48000.0,
+                                                              512, settings, {512})};
+    };
+
+    // The same signal on both channels averages to itself, so each channel matches the mono result.
+    const auto [monoOutput, doubled] = monoAndDoubled (Settings{70.0f, 0.0f, 80.0f, 50.0f});
+    EXPECT_TRUE (testsupport::sameBits (doubled[0], monoOutput[0]));
+    EXPECT_TRUE (testsupport::sameBits (doubled[1], monoOutput[0]));
+
+    // With Dust the one generator's draws are shared out over the channels, so stereo crackles differently.
+    const auto [monoDustOutput, doubledDust] = monoAndDoubled (lively);
+    EXPECT_FALSE (testsupport::sameBits (doubledDust[0], monoDustOutput[0]));
+    EXPECT_FALSE (testsupport::sameBits (doubledDust[0], doubledDust[1]));
 }
 
 } // namespace

@@ -65,6 +65,9 @@ struct Settings
     float tilt;
 };
 
+// Every control well away from its default and Tilt below the middle: the whole chain at work.
+inline constexpr Settings lively{70.0f, 60.0f, 80.0f, -30.0f};
+
 inline void applySettings (MorvelianAudioProcessor& processor, const Settings& settings)
 {
     setPercent (processor, "PUNCH", settings.punch);
