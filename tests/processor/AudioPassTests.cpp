@@ -68,29 +68,6 @@ TEST (AudioPass, WithEverythingOffTheOutputIsTheDelayedInput)
             ASSERT_NEAR (output[c][i], input[c][i - 48], 1.0e-3f) << "channel " << c << ", sample " << i;
 }
 
-TEST (AudioPass, PreparingAgainClearsTheChainButContinuesTheCrackle)
-{
-    const auto input = processing::drumLikeSignal (44100.0, 1.0, 2);
-
-    for (const float dust : {0.0f, 60.0f})
-    {
-        SCOPED_TRACE (dust);
-        auto processor = processing::makePrepared (44100.0, 512, 2, {70.0f, dust, 80.0f, -30.0f});
-        auto firstRun = input;
-        processing::processInBlocks (*processor, firstRun, {512});
-
-        processor->prepareToPlay (44100.0, 512);
-        auto secondRun = input;
-        processing::processInBlocks (*processor, secondRun, {512});
-
-        // Without Dust nothing survives preparation; with it the random sequence runs on.
-        if (dust == 0.0f)
-            EXPECT_TRUE (testsupport::sameBits (secondRun, firstRun));
-        else
-            EXPECT_FALSE (testsupport::sameBits (secondRun, firstRun));
-    }
-}
-
 TEST (AudioPass, OutputNeverExceedsFullScale)
 {
     auto audio = processing::drumLikeSignal (44100.0, 2.0, 2);

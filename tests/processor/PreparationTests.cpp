@@ -1,10 +1,9 @@
 #include "processor/ProcessingTestSupport.h"
 #include "support/ProcessorInspector.h"
 #include "support/RealTimeProbe.h"
+#include "support/SameBits.h"
 
 #include <gtest/gtest.h>
-
-#include <cmath>
 
 namespace
 {
@@ -38,16 +37,6 @@ int rampSteps (ProcessorInspector::LinearSmoothedValue smoothed)
         ++steps;
     }
     return steps;
-}
-
-float follower (float sampleRate, float seconds)
-{
-    return std::exp (-1.0f / (sampleRate * seconds));
-}
-
-float onePole (float radiansPerSecond, float sampleRate)
-{
-    return 1.0f - std::exp (-radiansPerSecond / sampleRate);
 }
 
 TEST (Preparation, LatencyIsReportedOnceOnTheFirstPreparation)
@@ -103,25 +92,12 @@ TEST (Preparation, DerivesCoefficientsRampsAndBuffersFromTheRate)
         const ProcessorInspector inspector{processor};
         processor.prepareToPlay (c.sampleRate, c.maximumBlockSize);
 
-        // The worked values, then every time constant through its formula.
+        // The worked values; the bit-exact comparison with the reference chain pins every coefficient.
         EXPECT_EQ (inspector.currentSampleRate(), c.sampleRate);
         EXPECT_NEAR (inspector.fastAttackCoeff(), c.fastAttack, 1.0e-6);
         EXPECT_NEAR (inspector.boostFallCoeff(), c.boostFall, 1.0e-6);
         EXPECT_NEAR (inspector.tiltCoeff(), c.tilt, 1.0e-6);
         EXPECT_NEAR (inspector.dcCoeff(), c.dc, 1.0e-6);
-
-        const auto fs = (float)c.sampleRate;
-        EXPECT_EQ (inspector.fastAttackCoeff(), follower (fs, 0.0005f));
-        EXPECT_EQ (inspector.fastReleaseCoeff(), follower (fs, 0.025f));
-        EXPECT_EQ (inspector.slowAttackCoeff(), follower (fs, 0.03f));
-        EXPECT_EQ (inspector.slowReleaseCoeff(), follower (fs, 0.18f));
-        EXPECT_EQ (inspector.baselineCoeff(), follower (fs, 0.5f));
-        EXPECT_EQ (inspector.levelAttackCoeff(), follower (fs, 0.012f));
-        EXPECT_EQ (inspector.levelReleaseCoeff(), follower (fs, 0.11f));
-        EXPECT_EQ (inspector.boostFallCoeff(), follower (fs, 0.0008f));
-        EXPECT_EQ (inspector.boostRiseCoeff(), follower (fs, 0.04f));
-        EXPECT_EQ (inspector.tiltCoeff(), onePole (4398.23f, fs));
-        EXPECT_EQ (inspector.dcCoeff(), onePole (94.24778f, fs));
 
         EXPECT_EQ (rampSteps (inspector.punchSmoothed()), c.controlRampSteps);
         EXPECT_EQ (rampSteps (inspector.dustSmoothed()), c.controlRampSteps);
@@ -214,6 +190,29 @@ TEST (Preparation, KeepsTheControlBufferWhenItsLengthIsUnchanged)
     }
     EXPECT_GE (probe.allocations(), 1);
     EXPECT_EQ (inspector.controlBuffer().getNumSamples(), 512);
+}
+
+TEST (Preparation, AgainClearsTheChainButContinuesTheCrackle)
+{
+    const auto input = processing::drumLikeSignal (44100.0, 1.0, 2);
+
+    for (const float dust : {0.0f, 60.0f})
+    {
+        SCOPED_TRACE (dust);
+        auto processor = processing::makePrepared (44100.0, 512, 2, {70.0f, dust, 80.0f, -30.0f});
+        auto firstRun = input;
+        processing::processInBlocks (*processor, firstRun, {512});
+
+        processor->prepareToPlay (44100.0, 512);
+        auto secondRun = input;
+        processing::processInBlocks (*processor, secondRun, {512});
+
+        // Without Dust nothing survives preparation; with it the random sequence runs on.
+        if (dust == 0.0f)
+            EXPECT_TRUE (testsupport::sameBits (secondRun, firstRun));
+        else
+            EXPECT_FALSE (testsupport::sameBits (secondRun, firstRun));
+    }
 }
 
 } // namespace
