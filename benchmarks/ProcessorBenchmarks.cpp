@@ -84,10 +84,7 @@ void processBlock (benchmark::State& state, int blockSize, Form form,
     for (auto _ : state)
     {
         reader.copyNextInto (block);
-        if (bypass == processing::Bypass::on)
-            setup.processor.processBlockBypassed (block, midi);
-        else
-            setup.processor.processBlock (block, midi);
+        processing::runBlock (setup.processor, block, midi, bypass);
         benchmark::DoNotOptimize (block.getReadPointer (0));
         benchmark::ClobberMemory();
     }

@@ -97,6 +97,16 @@ enum class Bypass
     on
 };
 
+// One block through the processor, as a host calls it with its bypass off or on.
+inline void runBlock (juce::AudioProcessor& processor, juce::AudioBuffer<float>& buffer,
+                      juce::MidiBuffer& midi, Bypass bypass)
+{
+    if (bypass == Bypass::on)
+        processor.processBlockBypassed (buffer, midi);
+    else
+        processor.processBlock (buffer, midi);
+}
+
 // Runs one block of samples [start, start + length) of every channel of the signal through the processor, as
 // a host does with its bypass off or on.
 inline void processRange (juce::AudioProcessor& processor, Signal& signal, int start, int length,
@@ -108,10 +118,7 @@ inline void processRange (juce::AudioProcessor& processor, Signal& signal, int s
 
     juce::AudioBuffer<float> buffer (channels.data(), (int)channels.size(), start, length);
     juce::MidiBuffer midi;
-    if (bypass == Bypass::on)
-        processor.processBlockBypassed (buffer, midi);
-    else
-        processor.processBlock (buffer, midi);
+    runBlock (processor, buffer, midi, bypass);
 }
 
 // Processes the whole signal in place, in blocks whose sizes repeat the given pattern.

@@ -52,12 +52,10 @@ void processArmed (juce::AudioProcessor& processor, Signal& audio, const std::ve
 
         juce::AudioBuffer<float> buffer (channels.data(), (int)channels.size(), start, sizes[b]);
         {
-            const bool bypassed = isBypassed && isBypassed ((int)b);
+            const auto bypass =
+                isBypassed && isBypassed ((int)b) ? processing::Bypass::on : processing::Bypass::off;
             const realtime::ArmedScope armed (probe);
-            if (bypassed)
-                processor.processBlockBypassed (buffer, midi);
-            else
-                processor.processBlock (buffer, midi);
+            processing::runBlock (processor, buffer, midi, bypass);
         }
         start += sizes[b];
     }
